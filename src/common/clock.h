@@ -1,0 +1,17 @@
+#pragma once
+
+#include <cstdint>
+
+#include "common/datetime.h"
+
+/// Time as the program sees it: a monotonic millisecond count that never wraps, and the local
+/// date and time. Passed to the logic so tests can drive it.
+class Clock {
+ public:
+  virtual ~Clock() = default;
+  virtual uint64_t TickMs() const = 0;
+  virtual LocalDateTime Now() const = 0;
+};
+
+/// Signed difference a - b of two tick counts.
+inline int64_t TickDiff(uint64_t a, uint64_t b) { return static_cast<int64_t>(a - b); }

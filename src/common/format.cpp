@@ -1,0 +1,132 @@
+#include "common/format.h"
+
+#include <charconv>
+#include <cmath>
+#include <limits>
+#include <system_error>
+
+namespace {
+
+std::string ReplacePoint(std::string text, char sep) {
+  if (sep != '.') {
+    for (char& c : text) {
+      if (c == '.') {
+        c = sep;
+        break;
+      }
+    }
+  }
+  return text;
+}
+
+std::string_view Trim(std::string_view text) {
+  while (!text.empty() && (text.front() == ' ' || text.front() == '\t')) text.remove_prefix(1);
+  while (!text.empty() && (text.back() == ' ' || text.back() == '\t')) text.remove_suffix(1);
+  return text;
+}
+
+}  // namespace
+
+std::string FormatFixed(double value, int precision, char sep) {
+  if (std::isnan(value)) return "Nan";
+  if (std::isinf(value)) return value > 0 ? "Inf" : "-Inf";
+  char buf[400];
+  auto res = std::to_chars(buf, buf + sizeof buf, value, std::chars_format::fixed, precision);
+  return ReplacePoint(std::string(buf, res.ec == std::errc() ? res.ptr : buf), sep);
+}
+
+std::string FormatF(std::string_view pattern, std::initializer_list<double> values, char sep) {
+  std::string out;
+  auto next = values.begin();
+  for (size_t i = 0; i < pattern.size(); ++i) {
+    char c = pattern[i];
+    if (c != '%') {
+      out += c;
+      continue;
+    }
+    if (i + 1 < pattern.size() && pattern[i + 1] == '%') {
+      out += '%';
+      ++i;
+      continue;
+    }
+    size_t j = i + 1;
+    bool left = false;
+    if (j < pattern.size() && pattern[j] == '-') {
+      left = true;
+      ++j;
+    }
+    int width = 0;
+    while (j < pattern.size() && pattern[j] >= '0' && pattern[j] <= '9') width = width * 10 + (pattern[j++] - '0');
+    int precision = 2;
+    if (j < pattern.size() && pattern[j] == '.') {
+      ++j;
+      precision = 0;
+      while (j < pattern.size() && pattern[j] >= '0' && pattern[j] <= '9')
+        precision = precision * 10 + (pattern[j++] - '0');
+    }
+    if (j >= pattern.size() || pattern[j] != 'f') {  // not a directive we know: copy as it stands
+      out += c;
+      continue;
+    }
+    double v = next != values.end() ? *next++ : 0.0;
+    std::string num = FormatFixed(v, precision, sep);
+    if (static_cast<int>(num.size()) < width) {
+      std::string pad(width - num.size(), ' ');
+      num = left ? num + pad : pad + num;
+    }
+    out += num;
+    i = j;
+  }
+  return out;
+}
+
+std::string FormatShortest(double value, char sep) {
+  if (std::isnan(value)) return "Nan";
+  if (std::isinf(value)) return value > 0 ? "Inf" : "-Inf";
+  char buf[64];
+  auto res = std::to_chars(buf, buf + sizeof buf, value, std::chars_format::general, 15);
+  return ReplacePoint(std::string(buf, res.ptr), sep);
+}
+
+std::string FormatInt(long long value) { return std::to_string(value); }
+
+bool ParseFloat(std::string_view text, char sep, double* out) {
+  text = Trim(text);
+  if (text.empty() || text.size() > 100) return false;
+  std::string s(text);
+  for (char& c : s) {
+    if (c == sep) c = '.';
+    else if (c == '.' && sep != '.') return false;
+  }
+  const char* first = s.data();
+  const char* last = s.data() + s.size();
+  if (*first == '+') ++first;
+  // from_chars takes neither "inf"/"nan" spellings we do not want nor hex floats.
+  for (const char* p = first; p != last; ++p) {
+    char c = *p;
+    if (!((c >= '0' && c <= '9') || c == '.' || c == '-' || c == '+' || c == 'e' || c == 'E')) return false;
+  }
+  double v = 0;
+  auto res = std::from_chars(first, last, v, std::chars_format::general);
+  if (res.ec != std::errc() || res.ptr != last) return false;
+  *out = v;
+  return true;
+}
+
+bool ParseInt32(std::string_view text, int32_t* out) {
+  text = Trim(text);
+  if (text.empty()) return false;
+  if (text.front() == '+') text.remove_prefix(1);
+  int32_t v = 0;
+  auto res = std::from_chars(text.data(), text.data() + text.size(), v, 10);
+  if (res.ec != std::errc() || res.ptr != text.data() + text.size()) return false;
+  *out = v;
+  return true;
+}
+
+int ClampToInt(double value) {
+  if (std::isnan(value)) return 0;
+  if (value >= static_cast<double>(std::numeric_limits<int>::max())) return std::numeric_limits<int>::max();
+  if (value <= static_cast<double>(std::numeric_limits<int>::min())) return std::numeric_limits<int>::min();
+  return static_cast<int>(value);
+}

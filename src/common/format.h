@@ -1,0 +1,33 @@
+#pragma once
+
+#include <cstdint>
+#include <initializer_list>
+#include <string>
+#include <string_view>
+
+// Number formatting and parsing with an explicit decimal separator. None of it depends on the
+// C library's locale, which Qt sets from the environment on Unix.
+
+/// Fixed point with `precision` decimals, correctly rounded, `sep` as the decimal separator.
+std::string FormatFixed(double value, int precision, char sep);
+
+/// printf-like formatting of doubles: "%W.Pf" (W and P optional; "%f" has 2 decimals), "%-W.Pf",
+/// "%.0f", "%%". Each directive takes the next value; missing values print as 0. Other text is
+/// copied unchanged.
+std::string FormatF(std::string_view pattern, std::initializer_list<double> values, char sep);
+
+/// The shortest general form with at most 15 significant digits ("%.15g"), `sep` for the point.
+std::string FormatShortest(double value, char sep);
+
+/// Decimal integer text.
+std::string FormatInt(long long value);
+
+/// A float written with `sep` as its decimal separator (a point is refused when `sep` is another
+/// character). Blanks around are allowed; anything else makes it fail.
+bool ParseFloat(std::string_view text, char sep, double* out);
+
+/// A decimal 32-bit integer with an optional sign; blanks around are allowed.
+bool ParseInt32(std::string_view text, int32_t* out);
+
+/// Clamps a double into the range of int before converting: NaN gives 0.
+int ClampToInt(double value);

@@ -1,0 +1,32 @@
+#pragma once
+
+#include <string>
+
+#include "platform/platform.h"
+#include "storage/settings.h"
+
+/// Everything one read of the configuration file yields. Missing or malformed values are the
+/// keys' defaults. `settings.ConfigDir` is left untouched.
+struct ConfigFileValues {
+  Settings settings;
+  bool chart_visible = true;  ///< key ChartVisible
+  bool store_values = true;   ///< key StoreValues
+};
+
+/// Reads `settings_file` (a missing or unreadable file reads as empty) with its own INI object.
+/// Section Configuration keys, then section Probes keys prefixed with `serial`. Floats are parsed
+/// with `sep`. `builtin_http_port` is the default of [Configuration] HttpPort. StoreMinute is
+/// clamped to 1..59 (else 5) at the end.
+ConfigFileValues ReadConfigFile(const std::string& settings_file, const std::string& serial, char sep,
+                                int builtin_http_port);
+
+/// "Save configuration to file": writes the Configuration keys in their order, then
+/// serial+"Window-x" and serial+"Window-y" in Probes; keeps every other line of the file. The file
+/// is replaced atomically.
+platform::FileResult SaveConfigFile(const std::string& settings_file, const Settings& settings, bool chart_visible,
+                                    bool store_values, const std::string& serial, char sep);
+
+/// "Save probe info": writes serial + name, desrc, TempMul, TempAdd, HumiMul, HumiAdd, CalInfo,
+/// HttpPort in section Probes; keeps every other line. Replaced atomically.
+platform::FileResult SaveProbeInfoFile(const std::string& settings_file, const Settings& settings,
+                                       const std::string& serial, char sep);

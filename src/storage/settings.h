@@ -1,0 +1,25 @@
+#pragma once
+
+#include <cstdint>
+#include <string>
+
+/// The settings of the configuration file, named after their keys. Floats are single precision.
+/// `ChartVisible` and `StoreValues` live as menu check marks in the main window's state.
+struct Settings {
+  int32_t ChartUpdateTime = 0;
+  std::string DataPath;
+  std::string DecimalSeparator;
+  float AlarmHumiLow = 0, AlarmHumiHigh = 0, AlarmTempLow = 0, AlarmTempHigh = 0;
+  int32_t StoreMinute = 0;
+  int32_t DefaultHttpPort = 0;
+  bool ReadSaveChart = false;
+  bool AlarmHumiEnabled = false;
+  bool AlarmTempEnabled = false;
+  bool ShowSVGchart = false;
+  std::string ProbeName, ProbeDescription;
+  float TempMul = 0, TempAdd = 0, HumiMul = 0, HumiAdd = 0;
+  std::string CalInfo;
+  int32_t WindowX = 0, WindowY = 0;  ///< keys Window-x, Window-y
+  int32_t HttpPort = 0;
+  std::string ConfigDir;  ///< computed at every read, not a key
+};

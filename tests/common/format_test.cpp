@@ -1,0 +1,73 @@
+#include "common/format.h"
+
+#include <gtest/gtest.h>
+
+#include <cmath>
+#include <limits>
+
+struct FormatCase {
+  const char* pattern;
+  std::initializer_list<double> values;
+  char sep;
+  const char* expected;
+};
+
+TEST(FormatF, PatternsOfTheProgram) {
+  const FormatCase cases[] = {
+      {"%6.2f°C\n%6.2f%%RH", {21.456, 45.1}, '.', " 21.46°C\n 45.10%RH"},
+      {"%6.2f°C\n%6.2f%%RH", {-5.5, 100}, ',', " -5,50°C\n100,00%RH"},
+      {"%6.2fs", {-12.345}, '.', "-12.35s"},
+      {"%6.2fs", {1234.5}, '.', "1234.50s"},
+      {" %5.2f° / %5.2f%%", {-12.3, 45}, '.', " -12.30° / 45.00%"},
+      {"TEMP_HI %4.0f %4.0f", {950, 4560}, '.', "TEMP_HI  950 4560"},
+      {"TEMP_LO %4.0f %4.0f", {-525, 2345.5}, '.', "TEMP_LO -525 2346"},
+      {"%.2f\t%.2f", {22.405, -0.001}, ',', "22,41\t-0,00"},
+      {"%f° [%f°]", {1.5, 2}, '.', "1.50° [2.00°]"},
+      {"%7.4f", {1}, ',', " 1,0000"},
+      {"%-6.1f|", {2}, '.', "2.0   |"},
+      {"no directives 100%", {}, '.', "no directives 100%"},
+  };
+  for (const auto& c : cases) {
+    EXPECT_EQ(FormatF(c.pattern, c.values, c.sep), c.expected) << c.pattern;
+  }
+}
+
+TEST(FormatF, NonFiniteValuesPrintAsWords) {
+  EXPECT_EQ(FormatF("%5.2f", {std::nan("")}, '.'), "  Nan");
+  EXPECT_EQ(FormatF("%.2f", {-std::numeric_limits<double>::infinity()}, '.'), "-Inf");
+  EXPECT_EQ(FormatF("%.2f", {1e300}, '.').size(), 304u);
+}
+
+TEST(FormatShortest, FifteenSignificantDigits) {
+  EXPECT_EQ(FormatShortest(static_cast<float>(35.1), '.'), "35.0999984741211");
+  EXPECT_EQ(FormatShortest(static_cast<float>(1.02), ','), "1,01999998092651");
+  EXPECT_EQ(FormatShortest(-100, '.'), "-100");
+  EXPECT_EQ(FormatShortest(1, '.'), "1");
+  EXPECT_EQ(FormatShortest(0, '.'), "0");
+}
+
+TEST(ParseNumbers, AcceptsOnlyWholeNumbersInTheSeparatorInForce) {
+  double d = 0;
+  EXPECT_TRUE(ParseFloat("35.0999984741211", '.', &d));
+  EXPECT_DOUBLE_EQ(d, 35.0999984741211);
+  EXPECT_TRUE(ParseFloat(" -1,5 ", ',', &d));
+  EXPECT_DOUBLE_EQ(d, -1.5);
+  for (const char* bad : {"", "1.5", "abc", "1,5x", "inf", "nan", "0x10", "1e", "--1"}) {
+    EXPECT_FALSE(ParseFloat(bad, ',', &d)) << bad;
+  }
+  int32_t i = 0;
+  EXPECT_TRUE(ParseInt32(" 59 ", &i));
+  EXPECT_EQ(i, 59);
+  EXPECT_TRUE(ParseInt32("-7", &i));
+  EXPECT_EQ(i, -7);
+  for (const char* bad : {"", "5.0", "99999999999", "1 2", "x"}) {
+    EXPECT_FALSE(ParseInt32(bad, &i)) << bad;
+  }
+}
+
+TEST(ClampToInt, DefinedForEveryDouble) {
+  EXPECT_EQ(ClampToInt(std::nan("")), 0);
+  EXPECT_EQ(ClampToInt(1e300), std::numeric_limits<int>::max());
+  EXPECT_EQ(ClampToInt(-std::numeric_limits<double>::infinity()), std::numeric_limits<int>::min());
+  EXPECT_EQ(ClampToInt(-2.9), -2);
+}
