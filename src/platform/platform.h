@@ -84,3 +84,19 @@ std::string GetEnv(const char* name);
 int DefaultHttpPort();
 
 }  // namespace platform
+
+#include "common/launcher.h"
+
+namespace platform {
+/// Launcher over the functions above.
+class SystemLauncher : public Launcher {
+ public:
+  bool StartProgram(const std::string& program, const std::vector<std::string>& args) override {
+    return platform::StartProgram(program, args);
+  }
+  bool StartCommandLine(const std::string& command_line) override {
+    return platform::StartCommandLine(command_line, true);
+  }
+  bool OpenWithDesktop(const std::string& target) override { return platform::OpenWithDesktop(target); }
+};
+}  // namespace platform
