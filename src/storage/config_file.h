@@ -13,7 +13,8 @@ struct ConfigFileValues {
   bool store_values = true;   ///< key StoreValues
 };
 
-/// Reads `settings_file` (a missing or unreadable file reads as empty) with its own INI object.
+/// Reads `settings_file` (a missing or unreadable file reads as empty; of a huge file only the
+/// complete lines within the first 4 MiB count) with its own INI object.
 /// Section Configuration keys, then section Probes keys prefixed with `serial`. Floats are parsed
 /// with `sep`. `builtin_http_port` is the default of [Configuration] HttpPort. StoreMinute is
 /// clamped to 1..59 (else 5) at the end.
@@ -22,11 +23,13 @@ ConfigFileValues ReadConfigFile(const std::string& settings_file, const std::str
 
 /// "Save configuration to file": writes the Configuration keys in their order, then
 /// serial+"Window-x" and serial+"Window-y" in Probes; keeps every other line of the file. The file
-/// is replaced atomically.
+/// is replaced atomically. A missing file is created (its folder is not). On failure nothing is
+/// written and the system's code is returned; an existing file that cannot be read in full
+/// (unreadable, or larger than 4 MiB) fails too rather than lose what it holds.
 platform::FileResult SaveConfigFile(const std::string& settings_file, const Settings& settings, bool chart_visible,
                                     bool store_values, const std::string& serial, char sep);
 
 /// "Save probe info": writes serial + name, desrc, TempMul, TempAdd, HumiMul, HumiAdd, CalInfo,
-/// HttpPort in section Probes; keeps every other line. Replaced atomically.
+/// HttpPort in section Probes; keeps every other line. Fails as SaveConfigFile does.
 platform::FileResult SaveProbeInfoFile(const std::string& settings_file, const Settings& settings,
                                        const std::string& serial, char sep);
