@@ -14,6 +14,9 @@ class ProbeDriver {
   virtual int16_t GetUnitInfo(int16_t handle, char* buffer, int32_t size, int32_t index) = 0;
   virtual int16_t GetSingleValue(int16_t handle, float* temperature, float* humidity) = 0;
   virtual int16_t CloseUnit(int16_t handle) = 0;
+  /// Why the driver library could not be used, in full; empty for a working driver. The info
+  /// texts are cut to the 30-byte buffer, so StartProbe takes this one as the status text instead.
+  virtual std::string LoadFailure() const { return {}; }
 };
 
 /// What the probe said about itself at start-up.
@@ -27,6 +30,7 @@ struct ProbeIdentity {
   std::string driver_version;  ///< info 0, asked with handle 0 before the open
   std::string usb_version;   ///< info 1
   std::string status_text;   ///< info 7: status, or the error text when the open failed
+  int16_t result = 0;        ///< result of the last call (the unused start-up reading when open)
 };
 
 /// The serial number as used in file names: every "/" becomes "-".
