@@ -1,0 +1,51 @@
+#pragma once
+
+#include <optional>
+#include <string>
+#include <string_view>
+#include <vector>
+
+#include "common/datetime.h"
+#include "common/launcher.h"
+
+enum class AlarmKind { TempHigh, TempLow, HumiHigh, HumiLow };
+
+/// What an alarm start needs to name the files and fill in their arguments.
+struct AlarmCommandContext {
+  std::string ConfigDir;
+  std::string ProbeSerial;
+  float MeasuredTemp = 0;
+  float MeasuredHumi = 0;
+  LocalDateTime now;
+  char time_separator = ':';
+};
+
+/// One file to start. Off Windows `program` runs directly with `args`; on Windows
+/// `command_line` is handed to the system as it stands.
+struct AlarmCommand {
+  std::string program;
+  std::vector<std::string> args;
+  /// Absent when the serial cannot be passed safely (it holds a line break or NUL).
+  std::optional<std::string> command_line;
+  bool operator==(const AlarmCommand&) const = default;
+};
+
+/// "TEMP_HI 2346 4560": the kind word and both values in hundredths, each "%4.0f".
+std::string AlarmKindText(AlarmKind kind, float temp, float humi);
+
+/// The serial quoted for the command interpreter so that it stays one argument and never starts
+/// another command: quoted when it holds anything but letters, digits and #$*+-./:?@\_ (or is
+/// empty), embedded quotes doubled, every % neutralised. Nothing when it holds CR, LF or NUL.
+std::optional<std::string> EscapeBatchArgument(std::string_view arg);
+
+/// "\"<ConfigDir>\\Alarm.bat\" <kind text> <serial> yyyy.mm.dd HH:NN:SS", the serial escaped.
+std::optional<std::string> WindowsAlarmCommandLine(const std::string& config_dir, const std::string& kind_text,
+                                                   const std::string& serial, const LocalDateTime& now,
+                                                   char time_separator);
+
+/// "Alarm.bat" with its six arguments, then the kind's own file without arguments.
+std::vector<AlarmCommand> BuildAlarmCommands(AlarmKind kind, const AlarmCommandContext& context);
+
+/// Starts each command whose file exists, in order, without waiting and without looking at the
+/// result; a missing file is skipped silently.
+void RunAlarmCommands(const std::vector<AlarmCommand>& commands, Launcher& launcher);

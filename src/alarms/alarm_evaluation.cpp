@@ -1,0 +1,53 @@
+#include "alarms/alarm_evaluation.h"
+
+#include <cmath>
+
+std::string ActivityIndicatorText(const std::string& activity_glyph) {
+  // Clockwise quarters, so the steps read as a turning hand.
+  static const char* const kSteps[4] = {"\u25F4", "\u25F7", "\u25F6", "\u25F5"};
+  if (activity_glyph.size() == 2 && static_cast<unsigned char>(activity_glyph[0]) == 0xC2) {
+    unsigned char second = static_cast<unsigned char>(activity_glyph[1]);
+    if (second >= 0xAB && second <= 0xAE) return kSteps[second - 0xAB];
+  }
+  return activity_glyph;
+}
+
+AlarmEvaluation EvaluateAlarm(AlarmQuantity quantity, const AlarmLimits& limits, float x, AlarmState& state,
+                              const std::string& activity_glyph, const AlarmCommandContext& context) {
+  const bool temperature = quantity == AlarmQuantity::Temperature;
+  bool& active = temperature ? state.TempAlarmActive : state.HumiAlarmActive;
+  float& start = temperature ? state.TempAlarmStart : state.HumiAlarmStart;
+  const IndicatorColour alarm_colour = temperature ? IndicatorColour::Red : IndicatorColour::Blue;
+
+  AlarmEvaluation result;
+  if (!limits.enabled) {
+    result.indicator = AlarmIndicator{ActivityIndicatorText(activity_glyph), IndicatorColour::GreyText};
+    return result;
+  }
+
+  auto start_alarm = [&](AlarmKind kind, const char* symbol) {
+    active = true;
+    start = x;
+    result.indicator = AlarmIndicator{symbol, alarm_colour};
+    std::vector<AlarmCommand> commands = BuildAlarmCommands(kind, context);
+    result.commands.insert(result.commands.end(), commands.begin(), commands.end());
+  };
+
+  if (!active) {
+    if (x > limits.high)
+      start_alarm(temperature ? AlarmKind::TempHigh : AlarmKind::HumiHigh, kHighAlarmSymbol);
+    // Also after a high start: with low above high both alarms start in one evaluation.
+    if (x < limits.low) start_alarm(temperature ? AlarmKind::TempLow : AlarmKind::HumiLow, kLowAlarmSymbol);
+  }
+
+  if (active && std::fabs(static_cast<double>(x) - static_cast<double>(start)) > 1.0) {
+    bool ended = false;
+    if (start > limits.high && x < limits.high) ended = true;
+    if (start < limits.low && x > limits.low) ended = true;
+    if (ended) {
+      active = false;
+      result.indicator = NoAlarmIndicator();
+    }
+  }
+  return result;
+}

@@ -1,0 +1,168 @@
+#include "alarms/alarm_commands.h"
+
+#include <gtest/gtest.h>
+
+#include <string>
+#include <vector>
+
+#include "support/test_support.h"
+
+#ifndef _WIN32
+#include <sys/stat.h>
+#include <sys/wait.h>
+
+#include <cerrno>
+#include <chrono>
+#include <thread>
+
+#include "platform/platform.h"
+#endif
+
+namespace {
+
+using Args = std::vector<std::string>;
+
+const LocalDateTime kNow{2024, 3, 14, 10, 15, 1, 0};
+
+AlarmCommandContext Context(float temp, float humi, const std::string& serial) {
+  AlarmCommandContext c;
+  c.ConfigDir = "/home/u/.config/Quarvenn/Tavrel";
+  c.ProbeSerial = serial;
+  c.MeasuredTemp = temp;
+  c.MeasuredHumi = humi;
+  c.now = kNow;
+  return c;
+}
+
+struct ArgsCase {
+  AlarmKind kind;
+  float temp, humi;
+  Args args;             // what Alarm.bat receives off Windows
+  std::string windows;   // the command interpreter's text on Windows
+  const char* second;    // the second file
+};
+
+TEST(AlarmCommands, ArgumentsAndWindowsText) {
+  const std::string dir = "C:\\Users\\u\\AppData\\Roaming\\Quarvenn\\Tavrel";
+  const ArgsCase cases[] = {
+      {AlarmKind::TempHigh, 23.456f, 45.6f, {"TEMP_HI", "2346", "4560", "12/345", "2024.03.14", "10:15:01"},
+       "\"" + dir + "\\Alarm.bat\" TEMP_HI 2346 4560 12/345 2024.03.14 10:15:01", "Alarm-TempHigh.bat"},
+      // "%4.0f" pads 950 with a blank that splitting drops; -525 stays one argument.
+      {AlarmKind::TempLow, 9.5f, 5.0f, {"TEMP_LO", "950", "500", "12/345", "2024.03.14", "10:15:01"},
+       "\"" + dir + "\\Alarm.bat\" TEMP_LO  950  500 12/345 2024.03.14 10:15:01", "Alarm-TempLow.bat"},
+      {AlarmKind::HumiHigh, -5.25f, 99.999f, {"HUMI_HI", "-525", "10000", "12/345", "2024.03.14", "10:15:01"},
+       "\"" + dir + "\\Alarm.bat\" HUMI_HI -525 10000 12/345 2024.03.14 10:15:01", "Alarm-HumiHigh.bat"},
+      {AlarmKind::HumiLow, 0.0f, 0.04f, {"HUMI_LO", "0", "4", "12/345", "2024.03.14", "10:15:01"},
+       "\"" + dir + "\\Alarm.bat\" HUMI_LO    0    4 12/345 2024.03.14 10:15:01", "Alarm-HumiLow.bat"},
+  };
+  for (const ArgsCase& c : cases) {
+    SCOPED_TRACE(c.windows);
+    std::vector<AlarmCommand> commands = BuildAlarmCommands(c.kind, Context(c.temp, c.humi, "12/345"));
+    ASSERT_EQ(commands.size(), 2u);
+    EXPECT_EQ(commands[0].program, "/home/u/.config/Quarvenn/Tavrel/Alarm.bat");
+    EXPECT_EQ(commands[0].args, c.args);
+    EXPECT_EQ(commands[1].program, std::string("/home/u/.config/Quarvenn/Tavrel/") + c.second);
+    EXPECT_EQ(commands[1].args, Args{});
+    EXPECT_EQ(WindowsAlarmCommandLine(dir, AlarmKindText(c.kind, c.temp, c.humi), "12/345", kNow, ':'), c.windows);
+  }
+}
+
+TEST(AlarmCommands, WindowsTextOfBothCommands) {
+  AlarmCommandContext c = Context(23.456f, 45.6f, "12/345");
+  c.ConfigDir = "C:\\Cfg";
+  c.time_separator = '.';
+  std::vector<AlarmCommand> commands = BuildAlarmCommands(AlarmKind::HumiLow, c);
+  EXPECT_EQ(commands[0].command_line, "\"C:\\Cfg\\Alarm.bat\" HUMI_LO 2346 4560 12/345 2024.03.14 10.15.01");
+  EXPECT_EQ(commands[1].command_line, "\"C:\\Cfg\\Alarm-HumiLow.bat\"");
+}
+
+TEST(AlarmCommands, SerialEscapedForTheCommandInterpreter) {
+  const struct {
+    std::string serial;
+    std::optional<std::string> escaped;
+  } cases[] = {
+      {"12/345-AB_c.d", "12/345-AB_c.d"},
+      {"A 1", "\"A 1\""},
+      {"a\"b", "\"a\"\"b\""},
+      {"a&b|c;d<e>f^g(h)", "\"a&b|c;d<e>f^g(h)\""},
+      {"%PATH%", "\"%%cd:~,%PATH%%cd:~,%\""},
+      {"$x", "$x"},
+      {"x\\", "\"x\\\\\""},
+      {"a\\\"b", "\"a\\\\\"\"b\""},
+      {"", "\"\""},
+      {"tab\there", "\"tab\there\""},
+      {"a\nb", std::nullopt},
+      {"a\rb", std::nullopt},
+      {std::string("a\0b", 3), std::nullopt},
+  };
+  for (const auto& c : cases) {
+    SCOPED_TRACE(c.serial);
+    EXPECT_EQ(EscapeBatchArgument(c.serial), c.escaped);
+  }
+}
+
+TEST(AlarmCommands, RefusedSerialDropsOnlyTheWindowsTextOfAlarmBat) {
+  const std::string serial = "S \"q\" &|;<>^%$()\nrm";
+  std::vector<AlarmCommand> commands = BuildAlarmCommands(AlarmKind::TempHigh, Context(20, 50, serial));
+  EXPECT_FALSE(commands[0].command_line.has_value());
+  EXPECT_EQ(commands[0].args[3], serial);  // still one argument off Windows
+  EXPECT_TRUE(commands[1].command_line.has_value());
+}
+
+#ifndef _WIN32
+
+class RecordingLauncher : public Launcher {
+ public:
+  std::vector<std::pair<std::string, Args>> started;
+  bool StartProgram(const std::string& program, const Args& args) override {
+    started.emplace_back(program, args);
+    return true;
+  }
+  bool StartCommandLine(const std::string&) override { return false; }
+  bool OpenWithDesktop(const std::string&) override { return false; }
+};
+
+TEST(AlarmCommands, MissingFilesAreSkippedSilently) {
+  TempDir dir;
+  WriteWholeFile(dir / "Alarm-TempLow.bat", "#!/bin/sh\n");
+  AlarmCommandContext c = Context(9.5f, 5.0f, "12/345");
+  c.ConfigDir = dir.path();
+  RecordingLauncher launcher;
+  RunAlarmCommands(BuildAlarmCommands(AlarmKind::TempLow, c), launcher);
+  ASSERT_EQ(launcher.started.size(), 1u);
+  EXPECT_EQ(launcher.started[0].first, dir / "Alarm-TempLow.bat");
+  EXPECT_EQ(launcher.started[0].second, Args{});
+}
+
+// The real launcher: the serial must reach the script as one argument and never run a command.
+TEST(AlarmCommands, ScriptGetsSixArgumentsAndNoChildIsLeft) {
+  TempDir dir;
+  const std::string script =
+      "#!/bin/sh\n"
+      "d=$(dirname \"$0\")\n"
+      "for a in \"$@\"; do printf '[%s]' \"$a\"; done > \"$d/args.tmp\"\n"
+      "mv \"$d/args.tmp\" \"$d/args.out\"\n";
+  WriteWholeFile(dir / "Alarm.bat", script);
+  chmod((dir / "Alarm.bat").c_str(), 0755);
+  const std::string serial = "S 1 \"q\" 'x' &|;<>^%$(touch pwned)`touch pwned2`\nnext";
+  AlarmCommandContext c = Context(23.456f, -5.25f, serial);
+  c.ConfigDir = dir.path();
+  platform::SystemLauncher launcher;
+  RunAlarmCommands(BuildAlarmCommands(AlarmKind::HumiHigh, c), launcher);
+
+  const auto deadline = std::chrono::steady_clock::now() + std::chrono::seconds(20);
+  while (!platform::FileExists(dir / "args.out") && std::chrono::steady_clock::now() < deadline)
+    std::this_thread::sleep_for(std::chrono::milliseconds(10));
+  EXPECT_EQ(ReadWholeFile(dir / "args.out"), "[HUMI_HI][2346][-525][" + serial + "][2024.03.14][10:15:01]");
+  EXPECT_FALSE(platform::FileExists(dir / "pwned"));
+  EXPECT_FALSE(platform::FileExists(dir / "pwned2"));
+  EXPECT_FALSE(platform::FileExists("pwned"));
+  // Every child of ours has been reaped: nothing is left to wait for.
+  errno = 0;
+  EXPECT_EQ(waitpid(-1, nullptr, WNOHANG), -1);
+  EXPECT_EQ(errno, ECHILD);
+}
+
+#endif
+
+}  // namespace
