@@ -1,0 +1,43 @@
+#pragma once
+
+#include <array>
+#include <cstdint>
+#include <optional>
+
+#include "chart/chart_point.h"
+#include "chart/chart_statistics.h"
+#include "chart/surface.h"
+
+struct ChartDrawOptions {
+  bool chart_visible = true;
+  bool temp_down = true;  ///< the temperature toggle button is down
+  bool humi_down = true;
+  /// Temperature low, temperature high, humidity low, humidity high as entered in the alarm
+  /// settings window; present only while that window is visible.
+  std::optional<std::array<float, 4>> alarm_limits;
+};
+
+namespace chart_geometry {
+constexpr int kBoxLeft = 19, kBoxTop = 119, kBoxRight = 381, kBoxBottom = 221;        // fill, exclusive
+constexpr int kFrameLeft = 19, kFrameTop = 118, kFrameRight = 382, kFrameBottom = 222;  // frame, exclusive
+constexpr int kFirstColumn = 20;   ///< x of record 3640
+constexpr int kLastColumn = 380;   ///< x of record 4000
+constexpr uint32_t kFrameGrey = 0x808080;
+constexpr uint32_t kTempBand = 0xFF8080, kTempLine = 0xFF0000, kTempPictogram = 0x800000;
+constexpr uint32_t kHumiBand = 0x8080FF, kHumiLine = 0x0000FF, kHumiPictogram = 0x000080;
+constexpr const char* kPictogramFont = "DejaVu Sans";
+constexpr const char* kTempPictogramText = "\u2103";  ///< degree Celsius sign
+constexpr const char* kHumiPictogramText = "\u2614";  ///< umbrella with rain drops
+}  // namespace chart_geometry
+
+/// 218 - trunc((v - base) * scale), then above 222 -> 221 and below 118 -> 118.
+int BandY(float v, float base, float scale);
+/// 219 - trunc((v - base) * scale), not clamped beyond the int range.
+int LineY(float v, float base, float scale);
+/// A line y is drawn only strictly between the frame's top and bottom rows.
+inline bool LineInside(int y) { return y > 118 && y < 222; }
+
+/// Paints the whole chart from the store and the statistics. Does nothing when the chart is
+/// hidden; otherwise sets `cursor_x` to -1, since the redraw wipes the cursor line.
+void DrawChart(Surface& surface, const ChartState& chart, const ChartStatistics& stats,
+               const ChartDrawOptions& options, int32_t& cursor_x);
