@@ -1,0 +1,27 @@
+#include "web/http_server.h"
+
+#include "web/request.h"
+#include "web/table_export.h"
+
+HttpServer::HttpServer(WebInputs inputs) : in_(std::move(inputs)), log_(in_.clock, in_.locale) {}
+
+std::optional<std::string> HttpServer::Receive(std::string_view data, std::string_view peer_address) {
+  if (data.size() > kMaxRequestBytes) data = data.substr(0, kMaxRequestBytes);
+  // The peer record is only filled for datagrams, so these lines always show port 0.
+  log_.AddEvent(kWordRequest, peer_address, 0);
+  const RequestMatch m = MatchRequest(data);
+  if (!m.get) return std::nullopt;
+  if (m.page) BuildResponse(ResponseKind::Page);
+  if (m.table) BuildResponse(ResponseKind::Table);
+  if (response_text_.empty()) return NotFoundResponse();
+  return response_text_;
+}
+
+void HttpServer::BuildResponse(ResponseKind kind) {
+  if (kind == ResponseKind::Page) {
+    page_text_ = pages_.BuildPageText(in_, log_);
+  } else {
+    page_text_ = BuildTableText(in_.chart, in_.probe, in_.settings, in_.locale, in_.decimal_separator);
+  }
+  response_text_ = FrameResponse(kind, page_text_);
+}

@@ -1,0 +1,26 @@
+#include "web/response.h"
+
+#include "common/format.h"
+
+namespace {
+constexpr std::string_view kServerHeader = "Server: Tavrel readout by Quarvenn\r\n";
+}
+
+std::string FrameResponse(ResponseKind kind, std::string_view body) {
+  std::string out = "HTTP/1.1 200 OK\r\n";
+  out += kServerHeader;
+  out += "Content-Length: ";
+  out += FormatInt(static_cast<long long>(body.size()));
+  out += "\r\n";
+  out += kind == ResponseKind::Page ? "Content-Type: text/html" : "Content-Type: text/plain";
+  out += "\r\n\r\n";
+  out += body;
+  return out;
+}
+
+std::string NotFoundResponse() {
+  std::string out = "HTTP/1.1 404 Not Found\r\n";
+  out += kServerHeader;
+  out += "Content-Length: 0\r\n\r\n";
+  return out;
+}

@@ -1,0 +1,123 @@
+#include "web/http_server.h"
+
+#include <gtest/gtest.h>
+
+#include "web/request.h"
+#include "web/table_export.h"
+#include "web_fixture.h"
+
+namespace {
+
+struct MatchCase {
+  const char* data;
+  RequestMatch want;
+};
+
+TEST(MatchRequest, UpperCasedSubstringTests) {
+  const MatchCase cases[] = {
+      {"GET / HTTP/1.1\r\n\r\n", {true, true, false}},
+      {"GET /TABLE.TXT HTTP/1.1", {true, false, true}},
+      {"get /table.txt http/1.0", {true, false, true}},
+      {"GET /archive/ HTTP/1.1", {true, true, false}},
+      {"GET /?a=1 HTTP/1.1", {true, false, false}},
+      {"GET /favicon.ico HTTP/1.1", {true, false, false}},
+      {"xxgetxx", {true, false, false}},
+      {"GET /table.txt/ HTTP/1.1 TABLE.TXT HTTP", {true, true, true}},
+      {"HEAD / HTTP/1.1", {false, false, false}},
+      {"/ HTTP TABLE.TXT HTTP", {false, false, false}},
+      {"", {false, false, false}},
+      // Only ASCII letters change case: a byte above 127 never turns into a letter.
+      {"G\xc5T / HTTP", {false, false, false}},
+  };
+  for (const auto& c : cases) {
+    RequestMatch m = MatchRequest(c.data);
+    EXPECT_EQ(m.get, c.want.get) << c.data;
+    EXPECT_EQ(m.page, c.want.page) << c.data;
+    EXPECT_EQ(m.table, c.want.table) << c.data;
+  }
+}
+
+TEST(Framing, ExactStatusHeadersAndBody) {
+  EXPECT_EQ(FrameResponse(ResponseKind::Page, "<p>\xb0</p>"),
+            "HTTP/1.1 200 OK\r\nServer: Tavrel readout by Quarvenn\r\nContent-Length: 8\r\n"
+            "Content-Type: text/html\r\n\r\n<p>\xb0</p>");
+  EXPECT_EQ(FrameResponse(ResponseKind::Table, ""),
+            "HTTP/1.1 200 OK\r\nServer: Tavrel readout by Quarvenn\r\nContent-Length: 0\r\n"
+            "Content-Type: text/plain\r\n\r\n");
+  EXPECT_EQ(NotFoundResponse(),
+            "HTTP/1.1 404 Not Found\r\nServer: Tavrel readout by Quarvenn\r\nContent-Length: 0\r\n\r\n");
+}
+
+class HttpServerTest : public ::testing::Test {
+ protected:
+  WebFixture f;
+  HttpServer server{f.Inputs()};
+};
+
+TEST_F(HttpServerTest, UnrecognisedGetBeforeAnyBuildGets404) {
+  EXPECT_EQ(server.Receive("GET /favicon.ico HTTP/1.1\r\n\r\n", "127.0.0.1"), NotFoundResponse());
+  EXPECT_EQ(server.ResponseText(), "");
+}
+
+TEST_F(HttpServerTest, UnrecognisedGetRepeatsTheLastResponse) {
+  WriteWholeFile(f.template_path, "<b>%temp%</b>");
+  auto page = server.Receive("GET / HTTP/1.1\r\n\r\n", "127.0.0.1");
+  ASSERT_TRUE(page);
+  EXPECT_EQ(*page,
+            "HTTP/1.1 200 OK\r\nServer: Tavrel readout by Quarvenn\r\nContent-Length: 20\r\n"
+            "Content-Type: text/html\r\n\r\n<b> 21.50 &deg;C</b>");
+  f.temp = 30;  // a repeat is not rebuilt
+  EXPECT_EQ(server.Receive("GET /favicon.ico HTTP/1.1", "127.0.0.1"), page);
+
+  auto table = server.Receive("get /table.txt http/1.0", "127.0.0.1");
+  ASSERT_TRUE(table);
+  EXPECT_EQ(*table, FrameResponse(ResponseKind::Table, BuildTableText(f.chart, f.probe, f.settings, f.locale, '.')));
+  EXPECT_EQ(server.Receive("GET /?a=1 HTTP/1.1", "127.0.0.1"), table);
+}
+
+TEST_F(HttpServerTest, BothTestsMatchedServesTheTableAfterBuildingThePage) {
+  auto r = server.Receive("GET /x/ HTTP/1.1 /TABLE.TXT HTTP", "127.0.0.1");
+  ASSERT_TRUE(r);
+  EXPECT_NE(r->find("text/plain"), std::string::npos);
+  // The page was built first: the missing template was logged.
+  EXPECT_EQ(server.Log().Lines().back(), "Error opening file: " + f.template_path);
+}
+
+TEST_F(HttpServerTest, NoGetNoAnswerButLogged) {
+  EXPECT_FALSE(server.Receive("HEAD / HTTP/1.1\r\n\r\n", "10.1.2.3"));
+  EXPECT_FALSE(server.Receive("", "10.1.2.3"));
+  ASSERT_EQ(server.Log().Lines().size(), 3u);
+  EXPECT_EQ(server.Log().Lines()[0], "");
+  EXPECT_EQ(server.Log().Lines()[1], "241214101500 Request 10.1.2.3:0");
+}
+
+TEST_F(HttpServerTest, ContentLengthCountsBytes) {
+  WriteWholeFile(f.template_path, "\xc2\xb0\xc2\xb0\xff");
+  auto r = server.Receive("GET / HTTP/1.1", "127.0.0.1");
+  ASSERT_TRUE(r);
+  EXPECT_NE(r->find("Content-Length: 5\r\n"), std::string::npos);
+}
+
+TEST(ServerLog, LinesAndTrimToNewest200) {
+  FakeClock clock;
+  clock.now = LocalDateTime{2009, 1, 2, 3, 4, 5, 0};
+  LocaleFacts locale;
+  locale.time_separator = '.';  // the prefix has no separators at all
+  ServerLog log(clock, locale);
+  size_t dropped_total = 0;
+  log.SetListener([&](const std::string&, size_t dropped) { dropped_total += dropped; });
+  log.AddListen(true, 8080);
+  log.AddListen(false, 8080);
+  log.AddEvent(kWordAccept, "127.0.0.1", 65535);
+  log.AddEvent(kWordDisconnect, "", 0);
+  EXPECT_EQ(log.Lines(), (std::deque<std::string>{"", "090102030405 Server Listen 8080", "Server listen Error",
+                                                  "090102030405 Accept 127.0.0.1:65535",
+                                                  "090102030405 Disconnect :0"}));
+  for (int i = 0; i < 300; ++i) log.Add("line " + std::to_string(i));
+  ASSERT_EQ(log.Lines().size(), 200u);
+  EXPECT_EQ(log.Lines().front(), "line 100");
+  EXPECT_EQ(log.Lines().back(), "line 299");
+  EXPECT_EQ(dropped_total, 105u);
+}
+
+}  // namespace

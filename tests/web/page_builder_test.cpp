@@ -1,0 +1,145 @@
+#include "web/page_builder.h"
+
+#include <gtest/gtest.h>
+
+#include "web_fixture.h"
+
+namespace {
+
+// x = 3..360 are the empty records, all at y = 304 with this fixture's scales.
+std::string EmptyHead() {
+  std::string s;
+  for (int x = 3; x <= 360; ++x) s += std::to_string(x) + " 304.00, ";
+  return s;
+}
+
+const std::string kTempPoints = EmptyHead() + "361  54.00, 362  89.00, 363   4.00";
+const std::string kHumiPoints = EmptyHead() + "361  54.00, 362  76.50, 363   4.00";
+
+TEST(SvgPoints, NewestLastWithPaddedCoordinates) {
+  WebFixture f;
+  SvgPoints p = BuildSvgPoints(f.chart, f.stats, f.locale, '.');
+  EXPECT_EQ(p.SvgTempPoints, kTempPoints);
+  EXPECT_EQ(p.SvgHumiPoints, kHumiPoints);
+  EXPECT_EQ(p.StatDateHtml, "1899.12.30 Saturday 00:00:00 >> 2024.12.14 Saturday 10:15:00");
+}
+
+TEST(SvgPoints, CoordinatesKeepAPointUnderACommaSeparator) {
+  WebFixture f;
+  f.locale.time_separator = '.';
+  SvgPoints p = BuildSvgPoints(f.chart, f.stats, f.locale, ',');
+  EXPECT_EQ(p.SvgHumiPoints, kHumiPoints);
+  EXPECT_EQ(p.StatDateHtml, "1899.12.30 Saturday 00.00.00 >> 2024.12.14 Saturday 10.15.00");
+}
+
+TEST(SvgPoints, EmptyWindowStatisticsGiveWideNumbersInFull) {
+  WebFixture f;
+  // What an empty statistics window leaves: minimum 1000, scale -2000.
+  f.stats.StatTempMin = 1000;
+  f.stats.TempScale = -2000;
+  SvgPoints p = BuildSvgPoints(f.chart, f.stats, f.locale, '.');
+  EXPECT_EQ(p.SvgTempPoints.substr(0, 27), "3 -1999896.00, 4 -1999896.0");
+}
+
+TEST(SvgText, ExactBlock) {
+  EXPECT_EQ(BuildSvgText("3  1.00", "3  2.00"),
+            "\r\n<svg preserveAspectRatio=\"xMinYMin meet\" viewBox=\"0 0 370 108\" version=\"1.1\" "
+            "xmlns=\"http://www.w3.org/2000/svg\">\r\n"
+            "<rect x=\"1\" y=\"1\" rx=\"0\" ry=\"0\" width=\"365\" height=\"105\" "
+            "style=\"fill:white;stroke:black;stroke-width:0.5;opacity:1\"/>\r\n"
+            "<polyline points=\"3  1.00\" style=\"stroke:red; stroke-width: 1; fill : none;\" title=\"Temperature\"/>\r\n"
+            "<polyline points=\"3  2.00\" style=\"stroke:blue; stroke-width: 1; fill : none;\" "
+            "title=\"Humidity\"/></svg>\r\n");
+}
+
+TEST(DefaultTemplate, IsTheBuiltInBytes) {
+  EXPECT_EQ(DefaultPageTemplate.size(), 192u);
+  EXPECT_EQ(DefaultPageTemplate.substr(0, 63), "<!DOCTYPE html PUBLIC \"-//W3C//DTD HTML 4.01 Transitional//EN\">");
+}
+
+TEST(HtmlVariables, OnePerLineNoTrailingLineEnd) {
+  EXPECT_EQ(HtmlVariablesText(),
+            "%time%\n%date%\n%temp%\n%humi%\n%probe%\n%name%\n%descr%\n%svg%\n%statt%\n%stath%\n%statd%");
+}
+
+TEST(PageText, MissingTemplateFallsBackAndLogsThePathEachTime) {
+  WebFixture f;
+  ServerLog log(f.clock, f.locale);
+  PageBuilder b;
+  const std::string expected =
+      "<!DOCTYPE html PUBLIC \"-//W3C//DTD HTML 4.01 Transitional//EN\"><html><head><title>Temperature and "
+      "Humidity</title></head><body><br>10:15:00  14. December 2024<br> 21.50 &deg;C<br> 45.30%RH<br>SN-1/23"
+      "</body></html>\r\n";
+  EXPECT_EQ(b.BuildPageText(f.Inputs(), log), expected);
+  EXPECT_EQ(b.BuildPageText(f.Inputs(), log), expected);
+  ASSERT_EQ(log.Lines().size(), 3u);
+  EXPECT_EQ(log.Lines()[1], "Error opening file: " + f.template_path);
+  EXPECT_EQ(log.Lines()[2], "Error opening file: " + f.template_path);
+}
+
+struct TemplateCase {
+  const char* name;
+  std::string file;
+  bool svg;
+  char sep;
+  std::string body;
+};
+
+class TemplateTest : public ::testing::TestWithParam<TemplateCase> {};
+
+TEST_P(TemplateTest, Body) {
+  const TemplateCase& c = GetParam();
+  WebFixture f;
+  f.settings.ShowSVGchart = c.svg;
+  f.sep = c.sep;
+  WriteWholeFile(f.template_path, c.file);
+  ServerLog log(f.clock, f.locale);
+  PageBuilder b;
+  EXPECT_EQ(b.BuildPageText(f.Inputs(), log), c.body);
+  EXPECT_EQ(log.Lines().size(), 1u) << "a readable template logs nothing";
+}
+
+const std::string kSvg = BuildSvgText(kTempPoints, kHumiPoints);
+
+INSTANTIATE_TEST_SUITE_P(
+    Variants, TemplateTest,
+    ::testing::Values(
+        TemplateCase{"LinesJoinedWithoutEnds", "a\r\nb\nc\rd\r\n", false, '.', "abcd"},
+        TemplateCase{"EmptyFile", "", false, '.', ""},
+        TemplateCase{"TwiceAndCaseSensitive", "%time%|%TIME%|%time%", false, '.', "10:15:00|%TIME%|10:15:00"},
+        TemplateCase{"CommaSeparator", "%temp%|%humi%", false, ',', " 21,50 &deg;C| 45,30%RH"},
+        TemplateCase{"SvgOffLeavesStatdEmpty", "[%svg%][%statd%]", false, '.', "[][]"},
+        TemplateCase{"AllElevenInOrder",
+                     "%time%;%date%;%temp%;%humi%;%probe%;%name%;%descr%;%svg%;%statt%;%stath%;%statd%", true, '.',
+                     "10:15:00;14. December 2024; 21.50 &deg;C; 45.30%RH;SN-1/23;Lab;north wall;" + kSvg +
+                         ";Max 31.00&deg;  Min -5.50&deg;  &Delta; 36.50;Max 61.00%  Min 45.00%  &Delta; 16.00;"
+                         "1899.12.30 Saturday 00:00:00 >> 2024.12.14 Saturday 10:15:00"},
+        TemplateCase{"SvgCoordinatesKeepPointsUnderComma", "%svg%", true, ',', kSvg},
+        TemplateCase{"BytesAboveAsciiPassUnchanged", std::string("\xb0\xff%temp%") + '\0' + "x", false, '.',
+                     std::string("\xb0\xff 21.50 &deg;C") + '\0' + "x"}),
+    [](const auto& info) { return std::string(info.param.name); });
+
+TEST(PageText, LaterVariablesExpandInsideEarlierValues) {
+  WebFixture f;
+  f.settings.ShowSVGchart = true;
+  f.settings.ProbeName = "<%svg%>";
+  WriteWholeFile(f.template_path, "%name%");
+  ServerLog log(f.clock, f.locale);
+  PageBuilder b;
+  EXPECT_EQ(b.BuildPageText(f.Inputs(), log), "<" + kSvg + ">");
+}
+
+TEST(PageText, StatdKeepsTheLastSvgBuild) {
+  WebFixture f;
+  WriteWholeFile(f.template_path, "%statd%");
+  ServerLog log(f.clock, f.locale);
+  PageBuilder b;
+  f.settings.ShowSVGchart = true;
+  const std::string built = "1899.12.30 Saturday 00:00:00 >> 2024.12.14 Saturday 10:15:00";
+  EXPECT_EQ(b.BuildPageText(f.Inputs(), log), built);
+  f.settings.ShowSVGchart = false;
+  f.chart.ChartStore[4000].Stamp = 0;
+  EXPECT_EQ(b.BuildPageText(f.Inputs(), log), built);
+}
+
+}  // namespace

@@ -1,0 +1,59 @@
+#pragma once
+
+#include <string>
+
+#include "chart/chart_point.h"
+#include "chart/chart_statistics.h"
+#include "common/locale_facts.h"
+#include "probe/probe.h"
+#include "storage/settings.h"
+#include "support/test_support.h"
+#include "web/web_inputs.h"
+
+/// A small live state: three points at the newest end of the store, hand-set statistics, a
+/// template path in a temporary folder that does not exist until a test writes it.
+struct WebFixture {
+  ChartState chart;
+  ChartStatistics stats;
+  float temp = 21.5f, humi = 45.3f;
+  ProbeIdentity probe;
+  Settings settings;
+  LocaleFacts locale;
+  char sep = '.';
+  FakeClock clock;
+  TempDir dir;
+  std::string template_path = dir / "Tavrel.html.template";
+
+  WebFixture() {
+    clock.now = LocalDateTime{2024, 12, 14, 10, 15, 0, 0};
+    probe.serial = "SN-1/23";
+    probe.cal_date = "2024-01-02";
+    settings.ProbeName = "Lab";
+    settings.ProbeDescription = "north wall";
+    // y = 104 - (mean - min) * scale: 25 -> 54, 21.5 -> 89, 30 -> 4; humidity 50 -> 54,
+    // 45.5 -> 76.5, 60 -> 4; empty records (mean 0) -> 304.
+    chart.ChartStore[3998] = ChartPoint{24.0f, 26.0f, 49.0f, 51.0f, 25.0f, 50.0f, ToOleDate({2024, 12, 14, 10, 13, 0, 0})};
+    chart.ChartStore[3999] = ChartPoint{-5.5f, 22.0f, 45.0f, 46.0f, 21.5f, 45.5f, ToOleDate({2024, 12, 14, 0, 0, 0, 0})};
+    chart.ChartStore[4000] = ChartPoint{29.0f, 31.0f, 59.0f, 61.0f, 30.0f, 60.0f, ToOleDate({2024, 12, 14, 10, 15, 0, 0})};
+    chart.ChartDepth = 2;
+    stats.StatTempMin = 20;
+    stats.TempScale = 10;
+    stats.StatHumiMin = 40;
+    stats.HumiScale = 5;
+    stats.StatTempHtml = "Max 31.00&deg;  Min -5.50&deg;  &Delta; 36.50";
+    stats.StatHumiHtml = "Max 61.00%  Min 45.00%  &Delta; 16.00";
+  }
+
+  WebInputs Inputs() {
+    return WebInputs{.chart = chart,
+                     .stats = stats,
+                     .PublishedTemp = temp,
+                     .PublishedHumi = humi,
+                     .probe = probe,
+                     .settings = settings,
+                     .locale = locale,
+                     .decimal_separator = sep,
+                     .clock = clock,
+                     .PageTemplateFile = [this] { return template_path; }};
+  }
+};
