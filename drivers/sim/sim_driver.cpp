@@ -110,34 +110,30 @@ TAVREL_DRIVER_EXPORT int16_t TAVREL_DRIVER_CALL RododiRoverOpenUnit(void) {
 }
 
 TAVREL_DRIVER_EXPORT int16_t TAVREL_DRIVER_CALL RododiRoverGetUnitInfo(int16_t handle, char* buffer, int32_t size,
-                                                                      int32_t index) {
+                                                                       int32_t index) {
   LogCall("info", index, handle, true);
   bool open = unit_open && handle == kHandle;
+  static const char* const kOpenTexts[] = {nullptr, "USB 2.0 full speed", "HW 3.1", "TH-Sim room climate",
+                                           nullptr, "2024.03.01",         "-"};
   std::string text;
   int16_t result = 1;
-  switch (index) {
-    case 0: text = "TavrelSim driver 1.4.2"; break;
-    case 7: text = open ? "Probe OK" : NoProbe() ? "No probe found" : "Probe not open"; break;
-    default:
-      if (!open || index < 1 || index > 6) {
-        result = 0;
-        break;
-      }
-      switch (index) {
-        case 1: text = "USB 2.0 full speed"; break;
-        case 2: text = "HW 3.1"; break;
-        case 3: text = "TH-Sim room climate"; break;
-        case 4: text = Serial(); break;
-        case 5: text = "2024.03.01"; break;
-        default: text = "-"; break;
-      }
+  if (index == 0) {
+    text = "TavrelSim driver 1.4.2";
+  } else if (index == 7) {
+    text = open ? "Probe OK" : NoProbe() ? "No probe found" : "Probe not open";
+  } else if (open && index == 4) {
+    text = Serial();
+  } else if (open && index >= 1 && index <= 6) {
+    text = kOpenTexts[index];
+  } else {
+    result = 0;
   }
   CopyText(text, buffer, size);
   return result;
 }
 
-TAVREL_DRIVER_EXPORT int16_t TAVREL_DRIVER_CALL RododiRoverGetSingleValue(int16_t handle, float* temperature,
-                                                                         int32_t, float* humidity, int32_t) {
+TAVREL_DRIVER_EXPORT int16_t TAVREL_DRIVER_CALL RododiRoverGetSingleValue(int16_t handle, float* temperature, int32_t,
+                                                                          float* humidity, int32_t) {
   LogCall("read");
   if (!unit_open || handle != kHandle || !temperature || !humidity) return 0;
   ++readings_since_open;

@@ -104,7 +104,9 @@ std::unique_ptr<ProbeDriver> LoadFirst(const std::vector<std::string>& paths) {
 
 }  // namespace
 
-std::unique_ptr<ProbeDriver> LoadProbeDriverFrom(const std::string& path) { return LoadFirst({path}); }
+std::unique_ptr<ProbeDriver> LoadProbeDriverFrom(const std::string& path) {
+  return LoadFirst({path});
+}
 
 std::unique_ptr<ProbeDriver> LoadProbeDriver() {
   std::string chosen = platform::GetEnv("TAVREL_DRIVER");

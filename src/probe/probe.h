@@ -22,15 +22,15 @@ class ProbeDriver {
 /// What the probe said about itself at start-up.
 struct ProbeIdentity {
   int16_t handle = 0;
-  std::string serial;        ///< info 4
-  std::string file_serial;   ///< serial with every "/" replaced by "-"
-  std::string cal_date;      ///< info 5
-  std::string hw_version;    ///< info 2
-  std::string variant;       ///< info 3
+  std::string serial;          ///< info 4
+  std::string file_serial;     ///< serial with every "/" replaced by "-"
+  std::string cal_date;        ///< info 5
+  std::string hw_version;      ///< info 2
+  std::string variant;         ///< info 3
   std::string driver_version;  ///< info 0, asked with handle 0 before the open
-  std::string usb_version;   ///< info 1
-  std::string status_text;   ///< info 7: status, or the error text when the open failed
-  int16_t result = 0;        ///< result of the last call (the unused start-up reading when open)
+  std::string usb_version;     ///< info 1
+  std::string status_text;     ///< info 7: status, or the error text when the open failed
+  int16_t result = 0;          ///< result of the last call (the unused start-up reading when open)
 };
 
 /// The serial number as used in file names: every "/" becomes "-".

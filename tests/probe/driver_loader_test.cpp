@@ -22,8 +22,10 @@ class ScopedEnv {
  public:
   ~ScopedEnv() {
     for (const auto& [name, old] : saved_) {
-      if (old) setenv(name.c_str(), old->c_str(), 1);
-      else unsetenv(name.c_str());
+      if (old)
+        setenv(name.c_str(), old->c_str(), 1);
+      else
+        unsetenv(name.c_str());
     }
   }
   void Set(const std::string& name, const std::string& value) {
@@ -129,17 +131,18 @@ TEST_F(SimDriver, FailingReadingsFollowTheChosenPattern) {
     const char* result;  // null: not set
     std::vector<int> expected;
   } cases[] = {
-      {"1", nullptr, {0, 0, 0, 0}},
-      {"3", "-2", {1, 1, -2, 1, 1, -2}},
-      {"2", "5", {1, 0, 1, 0}},        // a positive failure result would not fail: taken as 0
-      {"0", nullptr, {1, 1, 1}},       // 0 and junk: never fail
+      {"1", nullptr, {0, 0, 0, 0}}, {"3", "-2", {1, 1, -2, 1, 1, -2}},
+      {"2", "5", {1, 0, 1, 0}},   // a positive failure result would not fail: taken as 0
+      {"0", nullptr, {1, 1, 1}},  // 0 and junk: never fail
       {"x3", "-1", {1, 1, 1}},
   };
   for (const Case& c : cases) {
     SCOPED_TRACE(std::string(c.every) + " / " + (c.result ? c.result : "-"));
     env.Set("TAVREL_SIM_FAIL_EVERY", c.every);
-    if (c.result) env.Set("TAVREL_SIM_FAIL_RESULT", c.result);
-    else env.Unset("TAVREL_SIM_FAIL_RESULT");
+    if (c.result)
+      env.Set("TAVREL_SIM_FAIL_RESULT", c.result);
+    else
+      env.Unset("TAVREL_SIM_FAIL_RESULT");
     auto driver = LoadProbeDriverFrom(kSimPath);
     int16_t h = driver->OpenUnit();
     ASSERT_EQ(h, 1);

@@ -50,8 +50,8 @@ class FakeDriver : public ProbeDriver {
 
 FakeDriver OpenedDriver() {
   FakeDriver d;
-  d.texts = {{0, std::string("drv 2.0\0", 8)}, {1, std::string("usb 1.1\0", 8)},
-             {2, std::string("hw 5\0", 5)},    {3, std::string("variant B\0", 10)},
+  d.texts = {{0, std::string("drv 2.0\0", 8)},  {1, std::string("usb 1.1\0", 8)},
+             {2, std::string("hw 5\0", 5)},     {3, std::string("variant B\0", 10)},
              {4, std::string("AB-12/34\0", 9)}, {5, std::string("2023.11.02\0", 11)},
              {7, std::string("Probe OK\0", 9)}};
   return d;
@@ -127,9 +127,10 @@ TEST(ProbeFileSerial, EverySlashBecomesADash) {
   struct Case {
     const char* serial;
     const char* file_serial;
-  } cases[] = {{"TSIM-2024/0815", "TSIM-2024-0815"}, {"/a//b/", "-a--b-"}, {"NoSlash", "NoSlash"}, {"", ""},
-               {"a\\b", "a\\b"}};
-  for (const Case& c : cases) EXPECT_EQ(ProbeFileSerial(c.serial), c.file_serial) << c.serial;
+  } cases[] = {
+      {"TSIM-2024/0815", "TSIM-2024-0815"}, {"/a//b/", "-a--b-"}, {"NoSlash", "NoSlash"}, {"", ""}, {"a\\b", "a\\b"}};
+  for (const Case& c : cases)
+    EXPECT_EQ(ProbeFileSerial(c.serial), c.file_serial) << c.serial;
 }
 
 }  // namespace
