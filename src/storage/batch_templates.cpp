@@ -1,0 +1,91 @@
+#include "storage/batch_templates.h"
+
+#include <cerrno>
+#include <cstdio>
+#include <filesystem>
+#include <system_error>
+
+#include "platform/platform.h"
+
+namespace {
+
+constexpr std::string_view kWindowsAlarm =
+    "@echo off\r\necho.\r\n"
+    "echo rename this file to Alarm.bat\r\n"
+    "echo.\r\nEcho %1 %2 %3 %4 %5 %6 %7\r\n"
+    "pause\r\n";
+constexpr std::string_view kWindowsOther = "@echo off\r\npause\r\n";
+
+// The alarm starts these without a terminal; waiting for Enter only makes sense with one.
+constexpr std::string_view kShellAlarm =
+    "#!/bin/sh\n"
+    "echo\n"
+    "echo rename this file to Alarm.bat\n"
+    "echo\n"
+    "echo \"$1\" \"$2\" \"$3\" \"$4\" \"$5\" \"$6\" \"$7\"\n"
+    "if [ -t 0 ]; then printf 'Press Enter to continue . . . '; read -r reply; fi\n";
+constexpr std::string_view kShellOther =
+    "#!/bin/sh\n"
+    "if [ -t 0 ]; then printf 'Press Enter to continue . . . '; read -r reply; fi\n";
+
+constexpr std::string_view kNames[5] = {"-Alarm.bat", "-Alarm-TempHigh.bat", "-Alarm-TempLow.bat",
+                                        "-Alarm-HumiHigh.bat", "-Alarm-HumiLow.bat"};
+
+// A failed call that left no code still counts as a failure.
+int Failed(int error) { return error != 0 ? error : EIO; }
+
+// 0, or the system's code of the failure.
+int WriteOne(const std::string& path, std::string_view bytes) {
+  std::FILE* file = std::fopen(path.c_str(), "wb");
+  if (!file) return Failed(platform::LastErrorCode());
+  bool ok = std::fwrite(bytes.data(), 1, bytes.size(), file) == bytes.size() && std::fflush(file) == 0;
+  int error = ok ? 0 : Failed(platform::LastErrorCode());
+  if (std::fclose(file) != 0 && error == 0) error = Failed(platform::LastErrorCode());
+  return error;
+}
+
+}  // namespace
+
+const BatchTemplateSet& WindowsBatchTemplates() {
+  static const BatchTemplateSet set = {BatchTemplate{kNames[0], kWindowsAlarm}, BatchTemplate{kNames[1], kWindowsOther},
+                                       BatchTemplate{kNames[2], kWindowsOther}, BatchTemplate{kNames[3], kWindowsOther},
+                                       BatchTemplate{kNames[4], kWindowsOther}};
+  return set;
+}
+
+const BatchTemplateSet& ShellBatchTemplates() {
+  static const BatchTemplateSet set = {BatchTemplate{kNames[0], kShellAlarm}, BatchTemplate{kNames[1], kShellOther},
+                                       BatchTemplate{kNames[2], kShellOther}, BatchTemplate{kNames[3], kShellOther},
+                                       BatchTemplate{kNames[4], kShellOther}};
+  return set;
+}
+
+const BatchTemplateSet& NativeBatchTemplates() {
+#ifdef _WIN32
+  return WindowsBatchTemplates();
+#else
+  return ShellBatchTemplates();
+#endif
+}
+
+std::optional<std::string> WriteAlarmBatchTemplates(const std::string& config_dir, char path_delimiter,
+                                                    const BatchTemplateSet& templates, bool executable) {
+  for (const BatchTemplate& t : templates) {
+    const std::string path = config_dir + path_delimiter + std::string(t.name);
+    if (int error = WriteOne(path, t.bytes))
+      return "Error file creat" + platform::SystemErrorText(error) + "\n" + path;
+#ifndef _WIN32
+    if (executable) {
+      std::error_code ignored;
+      namespace fs = std::filesystem;
+      fs::permissions(path,
+                      fs::perms::owner_all | fs::perms::group_read | fs::perms::group_exec | fs::perms::others_read |
+                          fs::perms::others_exec,
+                      fs::perm_options::replace, ignored);
+    }
+#else
+    (void)executable;
+#endif
+  }
+  return std::nullopt;
+}
