@@ -25,14 +25,50 @@ std::string_view Trim(std::string_view text) {
   return text;
 }
 
+// Fixed point rounded half away from zero, as people round (to_chars breaks exact ties to even).
+std::string RoundHalfAway(double value, int precision) {
+  char buf[400];
+  auto res = std::to_chars(buf, buf + sizeof buf, value, std::chars_format::fixed, precision + 3);
+  if (res.ec != std::errc()) return "";
+  std::string_view wide(buf, static_cast<size_t>(res.ptr - buf));
+  if (wide.substr(wide.size() - 3) != "500") {
+    res = std::to_chars(buf, buf + sizeof buf, value, std::chars_format::fixed, precision);
+    return std::string(buf, res.ptr);
+  }
+  // Possibly an exact tie: look at the exact decimal expansion of the double.
+  static thread_local char exact[1600];
+  res = std::to_chars(exact, exact + sizeof exact, value, std::chars_format::fixed, 1100);
+  if (res.ec != std::errc()) return "";
+  std::string digits(exact, res.ptr);
+  const size_t point = digits.find('.');
+  const size_t cut = point + 1 + static_cast<size_t>(precision);
+  const bool up = digits[cut] >= '5';
+  digits.resize(precision == 0 ? point : cut);
+  if (up) {
+    size_t i = digits.size();
+    while (i > 0) {
+      --i;
+      if (digits[i] == '.' || digits[i] == '-') continue;
+      if (digits[i] == '9') {
+        digits[i] = '0';
+        continue;
+      }
+      ++digits[i];
+      return digits;
+    }
+    digits.insert(digits[0] == '-' ? 1 : 0, "1");
+  }
+  return digits;
+}
+
 }  // namespace
 
 std::string FormatFixed(double value, int precision, char sep) {
   if (std::isnan(value)) return "Nan";
   if (std::isinf(value)) return value > 0 ? "Inf" : "-Inf";
-  char buf[400];
-  auto res = std::to_chars(buf, buf + sizeof buf, value, std::chars_format::fixed, precision);
-  return ReplacePoint(std::string(buf, res.ec == std::errc() ? res.ptr : buf), sep);
+  if (precision < 0) precision = 0;
+  if (precision > 50) precision = 50;
+  return ReplacePoint(RoundHalfAway(value, precision), sep);
 }
 
 std::string FormatF(std::string_view pattern, std::initializer_list<double> values, char sep) {

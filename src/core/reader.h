@@ -1,0 +1,83 @@
+#pragma once
+
+#include <string>
+#include <vector>
+
+#include "common/clock.h"
+#include "common/launcher.h"
+#include "core/app_state.h"
+#include "core/main_view.h"
+#include "probe/probe.h"
+
+/// Hooks the main window provides for start-up steps that create or show windows.
+class StartupHooks {
+ public:
+  virtual ~StartupHooks() = default;
+  /// Creates the HTTP server window, which starts listening at once, and enables its menu item.
+  virtual void CreateHttpServer(int port) = 0;
+  virtual void HideMainWindow() = 0;
+  /// Minimizes the application once start-up has finished.
+  virtual void PostMinimizeRequest() = 0;
+  virtual void RedrawChart() = 0;
+  /// Moves the window's left or top edge when the saved position fits the screen.
+  virtual void ApplySavedPosition(int x, int y) = 0;
+};
+
+/// The reader core: start-up, the measurement cycle, shutdown and the menu commands, on one
+/// application state. Everything runs on the user-interface thread.
+class Reader {
+ public:
+  Reader(AppState& state, MainView& view, StartupHooks& hooks, ProbeDriver& driver, const Clock& clock,
+         Launcher& launcher, const FolderSource& folders);
+
+  /// Initial state when the main window is created.
+  void FormCreate();
+  /// Start-up when the main window is first shown; `args` are the program's arguments.
+  void FormShow(const std::vector<std::string>& args, int screen_width, int screen_height);
+  /// The measurement cycle, every 200 ms.
+  void Timer1Timer();
+  /// One step of the exit countdown, every 500 ms after a failed open.
+  void EndTimerTick();
+  /// Shutdown after the close question was answered Yes (or at a termination signal).
+  void FormClose();
+  /// The log-off handler: saves the chart when ReadSaveChart is set.
+  void SessionEnding();
+
+  void ReadConfiguration();
+  /// Shows or hides the chart (menu item "Chart visible", double click on the value display).
+  void ToggleChartVisible();
+  /// Takes the window position into Window-x/Window-y and saves.
+  void SaveConfiguration(int window_x, int window_y);
+
+  // Menu commands that do their work here.
+  void OpenDataFolder();
+  void OpenHelp();
+  void OpenMakerPage();
+  void ShowProgramPaths();
+  bool ConfirmClose();
+
+  AppState& state() { return state_; }
+  std::string SettingsFile() const;
+
+ private:
+  void ShowGoodReading();
+  void StoreBoundary(const LocalDateTime& now);
+  void RefreshCountdown();
+  std::string Path(const std::string& folder, const std::string& name) const;
+
+  AppState& state_;
+  MainView& view_;
+  StartupHooks& hooks_;
+  ProbeDriver& driver_;
+  const Clock& clock_;
+  Launcher& launcher_;
+  const FolderSource& folders_;
+};
+
+/// "/M" and "/H", whole argument, any letter case; each occurrence acts.
+enum class Switch { Minimize, Hide };
+std::vector<Switch> ParseSwitches(const std::vector<std::string>& args);
+
+/// The maker's product web page, opened by the right-aligned menu item, and its caption.
+extern const char* const kMakerWebAddress;
+extern const char* const kMakerWebCaption;

@@ -1,0 +1,132 @@
+#pragma once
+
+#include <QImage>
+#include <QMainWindow>
+#include <QPointer>
+#include <QWidget>
+#include <memory>
+#include <string>
+#include <vector>
+
+#include "core/reader.h"
+
+class QAction;
+class QActionGroup;
+class QLabel;
+class QMenu;
+class QPushButton;
+class QStatusBar;
+class QTimer;
+class QToolButton;
+
+/// The client area below the menu bar: child controls at fixed places and the chart, painted from
+/// an image of the whole area so the cursor line can be drawn and erased with an exclusive-or pen.
+class ClientArea : public QWidget {
+  Q_OBJECT
+ public:
+  explicit ClientArea(QWidget* parent);
+  QImage& image() { return image_; }
+
+ signals:
+  void clicked();
+  void mouseMoved(int x, int y);
+
+ protected:
+  void paintEvent(QPaintEvent* event) override;
+  void resizeEvent(QResizeEvent* event) override;
+  void mouseMoveEvent(QMouseEvent* event) override;
+  void mousePressEvent(QMouseEvent* event) override;
+
+ private:
+  QImage image_;
+};
+
+/// The main window: shows and forwards; the work is done by the Reader core.
+class MainWindow : public QMainWindow, public MainView, public StartupHooks {
+  Q_OBJECT
+ public:
+  struct Services {
+    ProbeDriver* driver;
+    const Clock* clock;
+    Launcher* launcher;
+    const FolderSource* folders;
+  };
+  MainWindow(Services services, std::vector<std::string> args, QWidget* parent = nullptr);
+  ~MainWindow() override;
+
+  AppState& state() { return state_; }
+  Reader& reader() { return *reader_; }
+
+  /// Ends the program cleanly without the close question (termination signal, session end).
+  void EndWithoutQuestion();
+
+  // MainView
+  void SetMainDisplay(const std::string& text) override;
+  void SetProbeLine(const std::string& text) override;
+  void SetStatisticsLine(const std::string& text) override;
+  void SetApplicationTitle(const std::string& text) override;
+  void SetWindowCaption(const std::string& text) override;
+  void SetCountdownCaption(const std::string& text) override;
+  void SetIntervalItemChecked(int choice) override;
+  void SetStoreAllChecked(bool checked) override;
+  void ApplyChartVisible(bool visible) override;
+  void ResetAlarmIndicators() override;
+  void StartMeasurementTimer() override;
+  void StopMeasurementTimer() override;
+  void StartExitTimer() override;
+  void ExitProgram(int code) override;
+  void ShowInfo(const std::string& text) override;
+  void ShowError(const std::string& text) override;
+  bool AskYesNo(const std::string& text) override;
+
+  // StartupHooks
+  void CreateHttpServer(int port) override;
+  void HideMainWindow() override;
+  void PostMinimizeRequest() override;
+  void RedrawChart() override;
+  void ApplySavedPosition(int x, int y) override;
+
+ protected:
+  void showEvent(QShowEvent* event) override;
+  void closeEvent(QCloseEvent* event) override;
+  bool event(QEvent* event) override;
+  bool eventFilter(QObject* watched, QEvent* event) override;
+
+ private:
+  void BuildControls();
+  void BuildMenu();
+  void SetClientSize(int width, int height);
+  void Shutdown();
+
+  AppState state_;
+  Services services_;
+  std::vector<std::string> args_;
+  std::unique_ptr<Reader> reader_;
+  bool started_ = false;
+  bool shut_down_ = false;
+  bool closing_without_question_ = false;
+
+  ClientArea* client_ = nullptr;
+  QLabel* maindisplayst_ = nullptr;
+  QLabel* static_text2_ = nullptr;
+  QLabel* static_text3_ = nullptr;
+  QStatusBar* status_bar_ = nullptr;
+  QLabel* status_text_ = nullptr;
+  QPushButton* temptoggle_ = nullptr;
+  QPushButton* humitoggle_ = nullptr;
+  QLabel* tempalarmst_ = nullptr;
+  QLabel* humialarmst_ = nullptr;
+  QTimer* timer1_ = nullptr;
+  QTimer* endtimer_ = nullptr;
+
+  QMenu* file_menu_ = nullptr;
+  QMenu* chart_menu_ = nullptr;
+  QAction* chartvmi_ = nullptr;
+  QAction* storeallmi_ = nullptr;
+  QAction* log_every_ = nullptr;
+  QAction* http_item_ = nullptr;
+  QActionGroup* interval_group_ = nullptr;
+  std::vector<QAction*> interval_items_;
+  QLabel* countd_ = nullptr;
+  QToolButton* web_item_ = nullptr;
+};

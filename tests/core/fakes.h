@@ -1,0 +1,140 @@
+#pragma once
+
+#include <string>
+#include <vector>
+
+#include "core/main_view.h"
+#include "core/reader.h"
+#include "probe/probe.h"
+#include "support/test_support.h"
+
+/// Records what the logic shows; answers questions with `answer`.
+class FakeView : public MainView, public StartupHooks {
+ public:
+  std::string main_display, probe_line, statistics_line, app_title, caption, countdown;
+  std::vector<std::string> countdowns, infos, errors, questions, events;
+  int interval_item = -1;
+  bool store_all = false, chart_visible = true, timer_running = false, exit_timer_running = false;
+  int exit_code = -1;
+  bool answer = true;
+  int http_port = 0;
+  int redraws = 0;
+  int pos_x = -2, pos_y = -2;
+
+  void SetMainDisplay(const std::string& t) override { main_display = t; }
+  void SetProbeLine(const std::string& t) override { probe_line = t; }
+  void SetStatisticsLine(const std::string& t) override { statistics_line = t; }
+  void SetApplicationTitle(const std::string& t) override { app_title = t; }
+  void SetWindowCaption(const std::string& t) override { caption = t; }
+  void SetCountdownCaption(const std::string& t) override {
+    countdown = t;
+    countdowns.push_back(t);
+  }
+  void SetIntervalItemChecked(int c) override { interval_item = c; }
+  void SetStoreAllChecked(bool c) override { store_all = c; }
+  void ApplyChartVisible(bool v) override { chart_visible = v; }
+  void ResetAlarmIndicators() override { events.push_back("indicators reset"); }
+  void StartMeasurementTimer() override { timer_running = true; }
+  void StopMeasurementTimer() override { timer_running = false; }
+  void StartExitTimer() override { exit_timer_running = true; }
+  void ExitProgram(int code) override { exit_code = code; }
+  void ShowInfo(const std::string& t) override { infos.push_back(t); }
+  void ShowError(const std::string& t) override { errors.push_back(t); }
+  bool AskYesNo(const std::string& t) override {
+    questions.push_back(t);
+    return answer;
+  }
+  void CreateHttpServer(int port) override { http_port = port; }
+  void HideMainWindow() override { events.push_back("hide"); }
+  void PostMinimizeRequest() override { events.push_back("minimize"); }
+  void RedrawChart() override { ++redraws; }
+  void ApplySavedPosition(int x, int y) override {
+    pos_x = x;
+    pos_y = y;
+  }
+};
+
+/// A driver with scripted answers that records every call.
+class FakeDriver : public ProbeDriver {
+ public:
+  int16_t handle = 1;
+  int16_t read_result = 1;
+  float raw_temp = 21.5f, raw_humi = 45.25f;
+  std::string serial = "AB/12";
+  std::vector<std::string> calls;
+
+  int16_t OpenUnit() override {
+    calls.push_back("open");
+    return handle;
+  }
+  int16_t GetUnitInfo(int16_t h, char* buffer, int32_t, int32_t index) override {
+    calls.push_back("info " + std::to_string(index) + " h=" + std::to_string(h));
+    std::string text = index == 4 ? serial : "info" + std::to_string(index);
+    std::snprintf(buffer, 30, "%s", text.c_str());
+    return 1;
+  }
+  int16_t GetSingleValue(int16_t, float* t, float* h) override {
+    calls.push_back("read");
+    *t = raw_temp;
+    *h = raw_humi;
+    return read_result;
+  }
+  int16_t CloseUnit(int16_t h) override {
+    calls.push_back("close h=" + std::to_string(h));
+    return 0;
+  }
+  long Reads() const;
+};
+
+inline long FakeDriver::Reads() const {
+  long n = 0;
+  for (const auto& c : calls) n += c == "read";
+  return n;
+}
+
+class FakeLauncher : public Launcher {
+ public:
+  std::vector<std::string> calls;
+  bool StartProgram(const std::string& program, const std::vector<std::string>& args) override {
+    std::string line = "start " + program;
+    for (const auto& a : args) line += " [" + a + "]";
+    calls.push_back(line);
+    return true;
+  }
+  bool StartCommandLine(const std::string& text) override {
+    calls.push_back("cmd " + text);
+    return true;
+  }
+  bool OpenWithDesktop(const std::string& target) override {
+    calls.push_back("open " + target);
+    return true;
+  }
+};
+
+class FakeFolders : public FolderSource {
+ public:
+  explicit FakeFolders(const TempDir& dir) : root(dir.path()) {}
+  std::string root;
+  std::string AppDataFolder() const override { return root + "/config"; }
+  std::string DocumentsFolder() const override { return root + "/docs"; }
+  std::string ProgramFolder() const override { return root + "/bin/"; }
+};
+
+/// A reader on fakes, started with a probe unless the test changes the driver first.
+struct ReaderFixture {
+  TempDir dir;
+  AppState state;
+  FakeView view;
+  FakeDriver driver;
+  FakeClock clock;
+  FakeLauncher launcher;
+  FakeFolders folders{dir};
+  Reader reader{state, view, view, driver, clock, launcher, folders};
+
+  std::string ConfigDir() const { return dir.path() + "/config/Quarvenn/Tavrel"; }
+  std::string DataDir() const { return dir.path() + "/docs/Quarvenn/Tavrel"; }
+  void Start(const std::vector<std::string>& args = {}) {
+    reader.FormCreate();
+    reader.FormShow(args, 1920, 1080);
+  }
+};

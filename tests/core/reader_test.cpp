@@ -1,0 +1,282 @@
+#include "core/reader.h"
+
+#include <gtest/gtest.h>
+
+#include <filesystem>
+
+#include "core/fakes.h"
+
+namespace {
+
+// Puts the wall clock at hh:mm:ss.ms of the fixture's day without moving the tick.
+void SetTime(FakeClock& clock, int hour, int minute, int second, int ms = 0) {
+  clock.now.hour = hour;
+  clock.now.minute = minute;
+  clock.now.second = second;
+  clock.now.millisecond = ms;
+}
+
+}  // namespace
+
+TEST(MeasurementCycle, PollGateReadsOnlyAfterMoreThan2002Ms) {
+  struct Case {
+    uint64_t elapsed;
+    bool reads;
+  };
+  for (Case c : {Case{0, false}, Case{200, false}, Case{2002, false}, Case{2003, true}, Case{2200, true}}) {
+    ReaderFixture f;
+    f.Start();
+    const long before = f.driver.Reads();  // the discarded reading of start-up
+    f.clock.tick += c.elapsed;
+    f.reader.Timer1Timer();
+    EXPECT_EQ(f.driver.Reads() - before, c.reads ? 1 : 0) << c.elapsed;
+    if (c.reads) {
+      EXPECT_EQ(f.state.cycle.LastReadTick, f.clock.tick);
+    }
+  }
+}
+
+TEST(MeasurementCycle, GoodReadingIsCalibratedPublishedShownAndAccumulated) {
+  ReaderFixture f;
+  f.Start();
+  f.state.settings.TempMul = 2;
+  f.state.settings.TempAdd = 0.5f;
+  f.state.settings.HumiMul = 1;
+  f.state.settings.HumiAdd = -0.125f;
+  f.clock.tick += 2003;
+  SetTime(f.clock, 10, 15, 5);
+  f.reader.Timer1Timer();
+  EXPECT_EQ(f.state.cycle.MeasuredTemp, 43.5f);
+  EXPECT_EQ(f.state.cycle.PublishedTemp, 43.5f);
+  EXPECT_EQ(f.state.cycle.PublishedHumi, 45.125f);
+  EXPECT_EQ(f.view.main_display, " 43.50°C\n 45.13%RH");
+  EXPECT_EQ(f.state.cycle.log.LogCount, 1);
+  EXPECT_EQ(f.state.cycle.log.LogMaxTemp, 43.5f);
+  EXPECT_EQ(f.state.cycle.log.LogMinHumi, 45.125f);
+}
+
+TEST(MeasurementCycle, CalibrationRoundsOnceToSinglePrecision) {
+  ReaderFixture f;
+  f.Start();
+  f.state.settings.TempMul = 1.1f;
+  f.state.settings.TempAdd = 0.1f;
+  f.driver.raw_temp = 3.3f;
+  f.clock.tick += 2003;
+  f.reader.Timer1Timer();
+  const long double exact = static_cast<long double>(1.1f) * 3.3f + 0.1f;
+  EXPECT_EQ(f.state.cycle.MeasuredTemp, static_cast<float>(exact));
+}
+
+TEST(MeasurementCycle, FailedReadingChangesOnlyTheDisplay) {
+  for (int16_t result : {0, -3}) {
+    ReaderFixture f;
+    f.Start();
+    f.clock.tick += 2003;
+    f.reader.Timer1Timer();  // one good reading first
+    const CycleState before = f.state.cycle;
+    f.driver.read_result = result;
+    f.driver.raw_temp = 99;
+    f.clock.tick += 2003;
+    SetTime(f.clock, 10, 15, 7);
+    f.reader.Timer1Timer();
+    EXPECT_EQ(f.view.main_display, "Error " + std::to_string(result));
+    EXPECT_EQ(f.state.cycle.PublishedTemp, before.PublishedTemp);
+    EXPECT_EQ(f.state.cycle.ActivityGlyph, before.ActivityGlyph);
+    EXPECT_EQ(f.state.cycle.log.LogCount, before.log.LogCount);
+    EXPECT_EQ(f.state.cycle.log.LogSumTemp, before.log.LogSumTemp);
+    EXPECT_EQ(f.state.cycle.LastReadTick, f.clock.tick) << "the next try comes after the gate";
+  }
+}
+
+TEST(MeasurementCycle, ActivityGlyphStepsEveryTwoSecondsThroughFourCharacters) {
+  const char expected[8] = {'\xAB', '\xAB', '\xAC', '\xAC', '\xAD', '\xAD', '\xAE', '\xAE'};
+  for (int second = 0; second < 16; ++second) {
+    ReaderFixture f;
+    f.Start();
+    EXPECT_EQ(f.state.cycle.ActivityGlyph, "xx");
+    f.clock.tick += 2003;
+    SetTime(f.clock, 10, 15, second + 2 * 8);  // seconds 16..31 wrap the same way
+    f.reader.Timer1Timer();
+    EXPECT_EQ(f.state.cycle.ActivityGlyph, std::string("\xC2") + expected[second % 8]) << second;
+  }
+}
+
+TEST(StoreBoundary, TakenOnceInSecondOneOfMinutesThatAreMultiplesOfStoreMinute) {
+  struct Case {
+    int store_minute, minute, second;
+    bool taken;
+  };
+  const Case cases[] = {
+      {7, 0, 1, true},  {7, 7, 1, true},  {7, 14, 1, true}, {7, 56, 1, true}, {7, 5, 1, false},
+      {7, 59, 1, false}, {7, 7, 0, false}, {7, 7, 2, false}, {5, 20, 1, true}, {1, 33, 1, true},
+  };
+  for (const Case& c : cases) {
+    ReaderFixture f;
+    f.Start();
+    f.state.settings.StoreMinute = c.store_minute;
+    f.state.cycle.log.Add(20, 40);
+    SetTime(f.clock, 10, c.minute, c.second);
+    f.reader.Timer1Timer();
+    EXPECT_EQ(f.state.cycle.log.LogCount, c.taken ? 0 : 1) << c.store_minute << " " << c.minute << ":" << c.second;
+    EXPECT_EQ(f.state.cycle.LastStoreMinute, c.taken ? c.minute : 66);
+  }
+}
+
+TEST(StoreBoundary, FiveTicksInSecondOneActOnceAndTheOthersSkipTheCountdown) {
+  ReaderFixture f;
+  f.Start();
+  f.state.settings.StoreMinute = 5;
+  SetTime(f.clock, 10, 20, 0, 900);
+  f.reader.Timer1Timer();
+  const size_t countdowns = f.view.countdowns.size();
+  for (int i = 0; i < 5; ++i) {
+    SetTime(f.clock, 10, 20, 1, i * 200);
+    f.state.cycle.log.Add(20, 40);
+    f.reader.Timer1Timer();
+    EXPECT_EQ(f.state.cycle.log.LogCount, i == 0 ? 0 : i) << "only the first tick resets";
+  }
+  EXPECT_EQ(f.view.countdowns.size(), countdowns + 1);
+}
+
+TEST(Countdown, SecondsToTheNextChartPointWithTheSeparatorInForce) {
+  ReaderFixture f;
+  f.Start();
+  f.state.chart.NextChartTick = f.clock.tick + 27350;
+  f.reader.Timer1Timer();
+  EXPECT_EQ(f.view.countdown, " 27.35s");
+  f.state.decimal_separator = ',';
+  f.clock.tick = f.state.chart.NextChartTick + 12345;
+  f.reader.Timer1Timer();
+  EXPECT_EQ(f.view.countdown, "-12,35s") << "negative while a close is overdue";
+}
+
+TEST(StartUp, WithProbeReadsIdentityStartsTimerAndReadsConfiguration) {
+  ReaderFixture f;
+  f.Start();
+  EXPECT_EQ(f.driver.calls,
+            (std::vector<std::string>{"info 0 h=0", "open", "info 4 h=1", "info 5 h=1", "info 3 h=1", "info 2 h=1",
+                                      "info 1 h=1", "info 7 h=1", "read"}));
+  EXPECT_EQ(f.view.main_display, "Status\n  info7");
+  EXPECT_EQ(f.view.caption, " Tavrel readout by Quarvenn");
+  EXPECT_EQ(f.view.app_title, "Tavrel readout");
+  EXPECT_TRUE(f.view.timer_running);
+  EXPECT_EQ(f.state.ExitCountdown, -100);
+  EXPECT_EQ(f.state.probe.file_serial, "AB-12");
+  EXPECT_EQ(f.view.probe_line, "AB/12 :  - ");
+  EXPECT_EQ(f.state.cycle.LastReadTick, f.clock.tick);
+  EXPECT_EQ(f.state.chart.NextChartTick, f.clock.tick + 2000);
+  EXPECT_TRUE(std::filesystem::is_directory(f.ConfigDir()));
+  EXPECT_TRUE(std::filesystem::is_directory(f.DataDir()));
+  EXPECT_EQ(f.state.settings.DataPath, f.DataDir());
+  EXPECT_GT(f.view.http_port, 0) << "a server is created for the default port";
+}
+
+TEST(StartUp, WithoutProbeCountsDownFrom60AndExitsWithZero) {
+  ReaderFixture f;
+  f.driver.handle = 0;
+  f.Start();
+  EXPECT_EQ(f.driver.calls, (std::vector<std::string>{"info 0 h=0", "open", "info 7 h=0"}));
+  EXPECT_EQ(f.view.main_display, "Open Error\n  info7");
+  EXPECT_EQ(f.view.caption, "Waiting...");
+  EXPECT_FALSE(f.view.timer_running);
+  EXPECT_TRUE(f.view.exit_timer_running);
+  for (int shown = 60; shown >= 0; --shown) {
+    EXPECT_EQ(f.view.exit_code, -1);
+    f.reader.EndTimerTick();
+    EXPECT_EQ(f.view.probe_line, "Exiting: " + std::to_string(shown));
+  }
+  EXPECT_EQ(f.view.exit_code, 0);
+}
+
+TEST(StartUp, SwitchesActWholeInAnyCaseAndEachTime) {
+  struct Case {
+    std::vector<std::string> args;
+    std::vector<std::string> events;
+  };
+  const Case cases[] = {
+      {{"/m"}, {"minimize"}},
+      {{"/H"}, {"hide"}},
+      {{"/h", "/M", "/h"}, {"hide", "minimize", "hide"}},
+      {{"/Mx", "-m", "M", "/", "x"}, {}},
+  };
+  for (const Case& c : cases) {
+    ReaderFixture f;
+    f.Start(c.args);
+    std::vector<std::string> events;
+    for (const auto& e : f.view.events)
+      if (e != "indicators reset") events.push_back(e);
+    EXPECT_EQ(events, c.events) << c.args.front();
+  }
+}
+
+TEST(StartUp, SavedPositionIsUsedOnlyInsideTheScreen) {
+  struct Case {
+    int saved, expected;
+  };
+  for (Case c : {Case{0, -1}, Case{-5, -1}, Case{1, 1}, Case{1059, 1059}, Case{1060, -1}, Case{5000, -1}}) {
+    ReaderFixture f;
+    std::filesystem::create_directories(f.ConfigDir());
+    WriteWholeFile(f.ConfigDir() + "/Tavrel.ini", "[Probes]\nAB/12Window-x=" + std::to_string(c.saved) +
+                                                      "\nAB/12Window-y=" + std::to_string(c.saved) + "\n");
+    f.reader.FormCreate();
+    f.reader.FormShow({}, 1900, 1080);
+    EXPECT_EQ(f.view.pos_y, c.expected) << c.saved;
+    EXPECT_EQ(f.view.pos_x, c.saved == 1060 ? 1060 : c.expected) << c.saved;
+  }
+}
+
+TEST(Configuration, ReadAppliesSeparatorAtTheEndAndTheChartAndStoreMarks) {
+  ReaderFixture f;
+  std::filesystem::create_directories(f.ConfigDir());
+  WriteWholeFile(f.ConfigDir() + "/Tavrel.ini",
+                 "[Configuration]\nDecimalSeparator=,x\nChartVisible=0\nStoreValues=0\nAlarmTempHigh=30.5\n"
+                 "[Probes]\nAB/12name=Lab\nAB/12desrc=North wall\n");
+  f.Start();
+  EXPECT_EQ(f.state.decimal_separator, ',');
+  EXPECT_FLOAT_EQ(f.state.settings.AlarmTempHigh, 30.5f) << "parsed with the point in force before the read";
+  EXPECT_FALSE(f.view.chart_visible);
+  EXPECT_FALSE(f.state.menu.chart_visible);
+  EXPECT_FALSE(f.view.store_all);
+  EXPECT_EQ(f.view.probe_line, "AB/12 : Lab - North wall");
+  // A second read while the chart is hidden keeps it hidden.
+  f.reader.ReadConfiguration();
+  EXPECT_FALSE(f.state.menu.chart_visible);
+}
+
+TEST(Configuration, SaveFailureShowsTheReasonAndPathAndKeepsSettings) {
+  ReaderFixture f;
+  f.Start();
+  // A regular file where the configuration folder should be makes the save fail even for root.
+  std::filesystem::remove_all(f.ConfigDir());
+  WriteWholeFile(f.ConfigDir(), "not a folder");
+  f.state.settings.AlarmTempHigh = 31;
+  f.reader.SaveConfiguration(10, 20);
+  ASSERT_EQ(f.view.infos.size(), 1u);
+  EXPECT_EQ(f.view.infos[0].rfind("Error in file operation REWRITE: ", 0), 0u) << f.view.infos[0];
+  EXPECT_NE(f.view.infos[0].find("\n" + f.ConfigDir() + "/Tavrel.ini"), std::string::npos);
+  EXPECT_EQ(f.state.settings.AlarmTempHigh, 31);
+}
+
+TEST(Shutdown, ClosesTheProbeTwiceAfterTheQuestion) {
+  ReaderFixture f;
+  f.Start();
+  f.view.answer = false;
+  EXPECT_FALSE(f.reader.ConfirmClose());
+  EXPECT_EQ(f.view.questions, std::vector<std::string>{"Do you want to close?"});
+  f.driver.calls.clear();
+  f.reader.FormClose();
+  EXPECT_FALSE(f.view.timer_running);
+  EXPECT_EQ(f.driver.calls, (std::vector<std::string>{"close h=1", "close h=1"}));
+}
+
+TEST(MenuCommands, OpenersAndProgramPaths) {
+  ReaderFixture f;
+  f.Start();
+  f.reader.OpenDataFolder();
+  f.reader.OpenHelp();
+  f.reader.OpenMakerPage();
+  EXPECT_EQ(f.launcher.calls, (std::vector<std::string>{"open " + f.DataDir(), "open " + f.dir.path() + "/bin/tavrel.html",
+                                                         std::string("open ") + kMakerWebAddress}));
+  f.reader.ShowProgramPaths();
+  EXPECT_EQ(f.view.infos.back(), "config: " + f.ConfigDir() + "\ndata: " + f.DataDir());
+}

@@ -1,0 +1,89 @@
+#include "e2e/program_runner.h"
+
+#include <signal.h>
+#include <sys/wait.h>
+#include <unistd.h>
+
+#include <climits>
+#include <cstdlib>
+#include <fstream>
+#include <thread>
+
+#include "support/test_support.h"
+
+ProgramRunner::ProgramRunner(std::string home) : home_(std::move(home)) {}
+
+ProgramRunner::~ProgramRunner() {
+  if (pid_ > 0) {
+    kill(pid_, SIGKILL);
+    waitpid(pid_, nullptr, 0);
+  }
+}
+
+void ProgramRunner::Start(const std::vector<std::string>& args) {
+  std::string program = std::string(TAVREL_BIN_DIR) + "/tavrel";
+  std::map<std::string, std::string> vars = {
+      {"HOME", home_},
+      {"XDG_CONFIG_HOME", ""},
+      {"QT_QPA_PLATFORM", "offscreen"},
+      {"TAVREL_DRIVER", std::string(TAVREL_BIN_DIR) + "/libtavrel_sim.so"},
+      {"LANG", "C.UTF-8"},
+      {"LC_ALL", "C.UTF-8"},
+  };
+  for (const auto& [k, v] : env) vars[k] = v;
+  std::string out = home_ + "/program-output.txt";
+  pid_ = fork();
+  if (pid_ == 0) {
+    for (const auto& [k, v] : vars) {
+      if (v.empty()) unsetenv(k.c_str());
+      else setenv(k.c_str(), v.c_str(), 1);
+    }
+    FILE* f = freopen(out.c_str(), "w", stdout);
+    (void)f;
+    dup2(fileno(stdout), fileno(stderr));
+    std::vector<char*> argv{program.data()};
+    std::vector<std::string> copy = args;
+    for (auto& a : copy) argv.push_back(a.data());
+    argv.push_back(nullptr);
+    execv(program.c_str(), argv.data());
+    _exit(127);
+  }
+}
+
+void ProgramRunner::Signal(int sig) {
+  if (pid_ > 0) kill(pid_, sig);
+}
+
+int ProgramRunner::Wait(std::chrono::milliseconds timeout) {
+  int status = 0;
+  int result = INT_MIN;
+  WaitFor(
+      [&] {
+        pid_t r = waitpid(pid_, &status, WNOHANG);
+        if (r != pid_) return false;
+        result = WIFEXITED(status) ? WEXITSTATUS(status) : -WTERMSIG(status);
+        pid_ = -1;
+        return true;
+      },
+      timeout);
+  return result;
+}
+
+std::string ProgramRunner::output() const { return ReadWholeFile(home_ + "/program-output.txt"); }
+
+bool WaitFor(const std::function<bool()>& done, std::chrono::milliseconds timeout) {
+  const auto end = std::chrono::steady_clock::now() + timeout;
+  while (true) {
+    if (done()) return true;
+    if (std::chrono::steady_clock::now() > end) return false;
+    std::this_thread::sleep_for(std::chrono::milliseconds(50));
+  }
+}
+
+std::vector<std::string> ReadLines(const std::string& path) {
+  std::vector<std::string> lines;
+  std::ifstream in(path);
+  std::string line;
+  while (std::getline(in, line)) lines.push_back(line);
+  return lines;
+}

@@ -1,0 +1,39 @@
+#pragma once
+
+#include <sys/types.h>
+
+#include <chrono>
+#include <functional>
+#include <map>
+#include <string>
+#include <vector>
+
+/// The real tavrel binary, started offscreen with the simulated driver in a home folder of its own.
+class ProgramRunner {
+ public:
+  explicit ProgramRunner(std::string home);
+  ~ProgramRunner();
+
+  std::map<std::string, std::string> env;  ///< added to the program's environment
+  void Start(const std::vector<std::string>& args = {});
+  /// Sends a signal to the program.
+  void Signal(int sig);
+  /// Waits for the program to end; its exit code, or -signal, or INT_MIN on timeout.
+  int Wait(std::chrono::milliseconds timeout);
+  bool running() const { return pid_ > 0; }
+  std::string output() const;  ///< what it printed to stdout and stderr
+
+  const std::string& home() const { return home_; }
+  std::string config_dir() const { return home_ + "/.config/Quarvenn/Tavrel"; }
+  std::string data_dir() const { return home_ + "/Documents/Quarvenn/Tavrel"; }
+
+ private:
+  std::string home_;
+  pid_t pid_ = -1;
+};
+
+/// Polls `done` every 50 ms until it is true or `timeout` passes.
+bool WaitFor(const std::function<bool()>& done, std::chrono::milliseconds timeout);
+
+/// The lines of a text file.
+std::vector<std::string> ReadLines(const std::string& path);
