@@ -5,6 +5,12 @@
 
 #include "common/format.h"
 
+// The Debian header declares its templates only; their definitions come with this switch. Bytes
+// are stored as they come, so no wide-character conversion is needed.
+#define SI_IMPLEMENTATION
+#define SI_NO_CONVERSION
+#include <SimpleIni.h>
+
 namespace {
 
 // A line break inside a key or value would end its line early and turn the rest into lines
@@ -35,28 +41,35 @@ platform::FileResult ReadConfigText(const std::string& path, std::string* text, 
   return r;
 }
 
-ConfigIni::ConfigIni() {
-  ini_.SetUnicode(false);
-  ini_.SetMultiKey(false);
-  ini_.SetMultiLine(false);
-  ini_.SetSpaces(false);
+struct ConfigIni::Document {
+  CSimpleIniA ini;
+};
+
+ConfigIni::ConfigIni() : doc_(std::make_unique<Document>()) {
+  CSimpleIniA& ini = doc_->ini;
+  ini.SetUnicode(false);
+  ini.SetMultiKey(false);
+  ini.SetMultiLine(false);
+  ini.SetSpaces(false);
 }
+
+ConfigIni::~ConfigIni() = default;
 
 bool ConfigIni::Load(const std::string& text) {
   if (text.empty()) return true;
-  return ini_.LoadData(text.data(), text.size()) >= 0;
+  return doc_->ini.LoadData(text.data(), text.size()) >= 0;
 }
 
 std::string ConfigIni::Save() const {
   std::string out;
   // Only text that began with the UTF-8 signature switches the document to UTF-8, so the
   // signature goes back exactly where it was.
-  ini_.Save(out, ini_.IsUnicode());
+  doc_->ini.Save(out, doc_->ini.IsUnicode());
   return out;
 }
 
 const char* ConfigIni::Find(const char* section, const std::string& key) const {
-  return ini_.GetValue(section, OneLine(key).c_str(), nullptr);
+  return doc_->ini.GetValue(section, OneLine(key).c_str(), nullptr);
 }
 
 std::string ConfigIni::GetString(const char* section, const std::string& key, const std::string& def) const {
@@ -86,7 +99,7 @@ float ConfigIni::GetFloat(const char* section, const std::string& key, float def
 }
 
 void ConfigIni::SetString(const char* section, const std::string& key, const std::string& value) {
-  ini_.SetValue(section, OneLine(key).c_str(), OneLine(value).c_str());
+  doc_->ini.SetValue(section, OneLine(key).c_str(), OneLine(value).c_str());
 }
 
 void ConfigIni::SetInt(const char* section, const std::string& key, int32_t value) {

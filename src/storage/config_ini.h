@@ -2,13 +2,8 @@
 
 #include <cstddef>
 #include <cstdint>
+#include <memory>
 #include <string>
-
-// Bytes are stored as they come; no wide-character conversion is ever needed.
-#ifndef SI_NO_CONVERSION
-#define SI_NO_CONVERSION
-#endif
-#include <SimpleIni.h>
 
 #include "platform/platform.h"
 
@@ -24,6 +19,7 @@ platform::FileResult ReadConfigText(const std::string& path, std::string* text, 
 class ConfigIni {
  public:
   ConfigIni();
+  ~ConfigIni();
   ConfigIni(const ConfigIni&) = delete;
   ConfigIni& operator=(const ConfigIni&) = delete;
 
@@ -49,5 +45,6 @@ class ConfigIni {
 
  private:
   const char* Find(const char* section, const std::string& key) const;
-  CSimpleIniA ini_;
+  struct Document;
+  std::unique_ptr<Document> doc_;
 };
