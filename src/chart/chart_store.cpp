@@ -105,3 +105,8 @@ void FillChartRandom(ChartState& chart, uint64_t& last_read_tick, uint64_t now_t
 std::string CountdownCaption(const ChartState& chart, uint64_t now_tick, char sep) {
   return FormatF("%6.2fs", {static_cast<double>(TickDiff(chart.NextChartTick, now_tick)) / 1000.0}, sep);
 }
+
+void ArmFirstChartPoint(ChartState& chart, uint64_t last_read_tick) {
+  ResetPendingPoint(chart);
+  chart.NextChartTick = last_read_tick + 2000;
+}

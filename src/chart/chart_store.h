@@ -35,3 +35,7 @@ void FillChartRandom(ChartState& chart, uint64_t& last_read_tick, uint64_t now_t
 
 /// Seconds to the next close as "%6.2fs"; negative while a close is overdue.
 std::string CountdownCaption(const ChartState& chart, uint64_t now_tick, char sep);
+
+/// Start-up: the first point closes at the first good reading about 2 s after `last_read_tick`,
+/// whatever the chosen interval, and holds that single measurement.
+void ArmFirstChartPoint(ChartState& chart, uint64_t last_read_tick);

@@ -15,7 +15,7 @@ struct StartedChart {
   explicit StartedChart(int32_t choice) {
     chart.ChartDepth = -1;
     SetChartInterval(chart, choice, clock.tick);
-    chart.NextChartTick = clock.tick + 2000;
+    ArmFirstChartPoint(chart, clock.tick);
   }
   bool Feed(float t, float h) { return FeedChart(chart, t, h, clock.tick, clock.now); }
 };
