@@ -1,0 +1,134 @@
+#include <gtest/gtest.h>
+
+#include <filesystem>
+#include <string>
+#include <vector>
+
+#include "platform/platform.h"
+#include "support/test_support.h"
+
+namespace {
+
+std::string Join(const std::string& folder, const std::string& name) {
+  return folder + platform::PathDelimiter() + name;
+}
+
+std::vector<std::string> Names(const std::string& folder) {
+  std::vector<std::string> names;
+  for (const auto& entry : std::filesystem::directory_iterator(folder)) {
+    names.push_back(entry.path().filename().string());
+  }
+  return names;
+}
+
+// CR LF, a lone LF, NUL and Ctrl-Z: a text-mode write or read would alter or cut these.
+const std::string kAwkwardBytes("line\r\nnext\n\0\x1a" "after\xff", 19);
+
+TEST(WriteFileAtomic, WritesExactBytesAndLeavesNoTempFile) {
+  TempDir tmp;
+  std::string path = Join(tmp.path(), "chart.dat");
+  ASSERT_TRUE(platform::WriteFileAtomic(path, kAwkwardBytes).ok);
+  EXPECT_EQ(ReadWholeFile(path), kAwkwardBytes);
+  EXPECT_EQ(Names(tmp.path()), std::vector<std::string>{"chart.dat"});
+}
+
+TEST(WriteFileAtomic, ReplacesAnExistingFile) {
+  TempDir tmp;
+  std::string path = Join(tmp.path(), "Tavrel.ini");
+  WriteWholeFile(path, std::string(5000, 'o'));
+  ASSERT_TRUE(platform::WriteFileAtomic(path, "new").ok);
+  EXPECT_EQ(ReadWholeFile(path), "new");
+  ASSERT_TRUE(platform::WriteFileAtomic(path, "").ok);
+  EXPECT_EQ(ReadWholeFile(path), "");
+  EXPECT_EQ(Names(tmp.path()), std::vector<std::string>{"Tavrel.ini"});
+}
+
+TEST(WriteFileAtomic, MissingFolderFailsWithTheSystemCodeAndLeavesNothing) {
+  TempDir tmp;
+  std::string folder = Join(tmp.path(), "missing");
+  platform::FileResult r = platform::WriteFileAtomic(Join(folder, "x.dat"), "data");
+  EXPECT_FALSE(r.ok);
+  EXPECT_NE(r.error, 0);
+  EXPECT_FALSE(platform::SystemErrorText(r.error).empty());
+  EXPECT_FALSE(platform::FolderExists(folder));
+  EXPECT_TRUE(Names(tmp.path()).empty());
+}
+
+TEST(WriteFileAtomic, FolderInTheWayFailsAndRemovesItsTempFile) {
+  TempDir tmp;
+  std::string target = Join(tmp.path(), "taken");
+  ASSERT_TRUE(platform::CreateFolders(target));
+  platform::FileResult r = platform::WriteFileAtomic(target, "data");
+  EXPECT_FALSE(r.ok);
+  EXPECT_NE(r.error, 0);
+  EXPECT_TRUE(platform::FolderExists(target));
+  EXPECT_EQ(Names(tmp.path()), std::vector<std::string>{"taken"});
+}
+
+TEST(ReadFile, ReadsExactBytesUpToTheCap) {
+  TempDir tmp;
+  std::string path = Join(tmp.path(), "in.bin");
+  WriteWholeFile(path, kAwkwardBytes);
+  std::string bytes = "stale";
+  ASSERT_TRUE(platform::ReadFile(path, &bytes).ok);
+  EXPECT_EQ(bytes, kAwkwardBytes);
+
+  ASSERT_TRUE(platform::ReadFile(path, &bytes, 12).ok);
+  EXPECT_EQ(bytes, kAwkwardBytes.substr(0, 12));
+  ASSERT_TRUE(platform::ReadFile(path, &bytes, 0).ok);
+  EXPECT_EQ(bytes, "");
+
+  // Larger than one read chunk.
+  std::string big(200000, 'z');
+  big[150000] = '\x1a';
+  WriteWholeFile(path, big);
+  ASSERT_TRUE(platform::ReadFile(path, &bytes).ok);
+  EXPECT_EQ(bytes, big);
+}
+
+TEST(ReadFile, FailsWithTheSystemCode) {
+  TempDir tmp;
+  std::string bytes;
+  for (const std::string& path : {Join(tmp.path(), "none.txt"), tmp.path()}) {
+    SCOPED_TRACE(path);
+    platform::FileResult r = platform::ReadFile(path, &bytes);
+    EXPECT_FALSE(r.ok);
+    EXPECT_NE(r.error, 0);
+  }
+}
+
+TEST(SystemErrorText, IsOneTextWithoutLineEnd) {
+#ifdef _WIN32
+  const int codes[] = {2 /* file not found */, 3 /* path not found */, 5 /* access denied */};
+#else
+  const int codes[] = {ENOENT, EACCES, ENOSPC};
+#endif
+  std::vector<std::string> texts;
+  for (int code : codes) {
+    std::string text = platform::SystemErrorText(code);
+    SCOPED_TRACE(text);
+    ASSERT_FALSE(text.empty());
+    EXPECT_NE(text.back(), '\n');
+    EXPECT_NE(text.back(), '\r');
+    EXPECT_NE(text.back(), ' ');
+    for (const auto& other : texts) EXPECT_NE(text, other);
+    texts.push_back(text);
+  }
+  // A code the system has no text for still gives something to show.
+  EXPECT_FALSE(platform::SystemErrorText(0x3ffffff).empty());
+}
+
+TEST(SystemErrorText, NamesTheFailureOfAReadFile) {
+  TempDir tmp;
+  std::string bytes;
+  platform::FileResult r = platform::ReadFile(Join(tmp.path(), "none.txt"), &bytes);
+  ASSERT_FALSE(r.ok);
+  // The same text as the system gives for "file not found".
+#ifdef _WIN32
+  EXPECT_EQ(platform::SystemErrorText(r.error), platform::SystemErrorText(2));
+#else
+  EXPECT_EQ(platform::SystemErrorText(r.error), platform::SystemErrorText(ENOENT));
+#endif
+}
+
+}  // namespace
