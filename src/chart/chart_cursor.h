@@ -13,7 +13,9 @@
 struct CursorStrip {
   int x, top, width, height;
 };
-inline CursorStrip CursorStripAt(int x) { return {x, 120, 1, 100}; }
+inline CursorStrip CursorStripAt(int x) {
+  return {x, 120, 1, 100};
+}
 
 /// The readout of one record: its close and mean [max min] of both quantities, or " no data "
 /// for a record with Stamp <= 5.

@@ -59,7 +59,9 @@ int BandY(float v, float base, float scale) {
   return y;
 }
 
-int LineY(float v, float base, float scale) { return OffsetY(219, v, base, scale); }
+int LineY(float v, float base, float scale) {
+  return OffsetY(219, v, base, scale);
+}
 
 void DrawChart(Surface& s, const ChartState& chart, const ChartStatistics& stats, const ChartDrawOptions& options,
                int32_t& cursor_x) {

@@ -18,10 +18,10 @@ struct ChartDrawOptions {
 };
 
 namespace chart_geometry {
-constexpr int kBoxLeft = 19, kBoxTop = 119, kBoxRight = 381, kBoxBottom = 221;        // fill, exclusive
+constexpr int kBoxLeft = 19, kBoxTop = 119, kBoxRight = 381, kBoxBottom = 221;          // fill, exclusive
 constexpr int kFrameLeft = 19, kFrameTop = 118, kFrameRight = 382, kFrameBottom = 222;  // frame, exclusive
-constexpr int kFirstColumn = 20;   ///< x of record 3640
-constexpr int kLastColumn = 380;   ///< x of record 4000
+constexpr int kFirstColumn = 20;                                                        ///< x of record 3640
+constexpr int kLastColumn = 380;                                                        ///< x of record 4000
 constexpr uint32_t kFrameGrey = 0x808080;
 constexpr uint32_t kTempBand = 0xFF8080, kTempLine = 0xFF0000, kTempPictogram = 0x800000;
 constexpr uint32_t kHumiBand = 0x8080FF, kHumiLine = 0x0000FF, kHumiPictogram = 0x000080;
@@ -35,12 +35,14 @@ int BandY(float v, float base, float scale);
 /// 219 - trunc((v - base) * scale), not clamped beyond the int range.
 int LineY(float v, float base, float scale);
 /// A line y is drawn only strictly between the frame's top and bottom rows.
-inline bool LineInside(int y) { return y > 118 && y < 222; }
+inline bool LineInside(int y) {
+  return y > 118 && y < 222;
+}
 
 /// Paints the whole chart from the store and the statistics. Does nothing when the chart is
 /// hidden; otherwise sets `cursor_x` to -1, since the redraw wipes the cursor line.
-void DrawChart(Surface& surface, const ChartState& chart, const ChartStatistics& stats,
-               const ChartDrawOptions& options, int32_t& cursor_x);
+void DrawChart(Surface& surface, const ChartState& chart, const ChartStatistics& stats, const ChartDrawOptions& options,
+               int32_t& cursor_x);
 
 /// What the window shows after "Chart visible" was toggled: with the chart, the toggle buttons,
 /// the probe line, the statistics line, the "Chart &update" menu and the countdown, at a client

@@ -10,25 +10,29 @@ namespace {
 template <typename T, typename U>
 void PutLittle(char* out, T value) {
   U bits = std::bit_cast<U>(value);
-  for (size_t i = 0; i < sizeof(U); ++i) out[i] = static_cast<char>((bits >> (8 * i)) & 0xFF);
+  for (size_t i = 0; i < sizeof(U); ++i)
+    out[i] = static_cast<char>((bits >> (8 * i)) & 0xFF);
 }
 
 template <typename T, typename U>
 T GetLittle(const char* in) {
   U bits = 0;
-  for (size_t i = 0; i < sizeof(U); ++i) bits |= static_cast<U>(static_cast<unsigned char>(in[i])) << (8 * i);
+  for (size_t i = 0; i < sizeof(U); ++i)
+    bits |= static_cast<U>(static_cast<unsigned char>(in[i])) << (8 * i);
   return std::bit_cast<T>(bits);
 }
 
 void RecordToBytes(const ChartPoint& p, char* out) {
   const float floats[6] = {p.TempMin, p.TempMax, p.HumiMin, p.HumiMax, p.TempMean, p.HumiMean};
-  for (int i = 0; i < 6; ++i) PutLittle<float, uint32_t>(out + 4 * i, floats[i]);
+  for (int i = 0; i < 6; ++i)
+    PutLittle<float, uint32_t>(out + 4 * i, floats[i]);
   PutLittle<double, uint64_t>(out + 24, p.Stamp);
 }
 
 void BytesToRecord(const char* in, ChartPoint& p) {
   float* floats[6] = {&p.TempMin, &p.TempMax, &p.HumiMin, &p.HumiMax, &p.TempMean, &p.HumiMean};
-  for (int i = 0; i < 6; ++i) *floats[i] = GetLittle<float, uint32_t>(in + 4 * i);
+  for (int i = 0; i < 6; ++i)
+    *floats[i] = GetLittle<float, uint32_t>(in + 4 * i);
   p.Stamp = GetLittle<double, uint64_t>(in + 24);
 }
 
@@ -38,7 +42,8 @@ void CopyIntoStore(ChartPoint* store, const std::string& bytes) {
     std::memcpy(static_cast<void*>(store), bytes.data(), bytes.size());
   } else {
     const size_t whole = bytes.size() / sizeof(ChartPoint);
-    for (size_t i = 0; i < whole; ++i) BytesToRecord(bytes.data() + i * sizeof(ChartPoint), store[i]);
+    for (size_t i = 0; i < whole; ++i)
+      BytesToRecord(bytes.data() + i * sizeof(ChartPoint), store[i]);
     if (const size_t rest = bytes.size() % sizeof(ChartPoint); rest > 0) {
       char record[sizeof(ChartPoint)];
       RecordToBytes(store[whole], record);
@@ -71,7 +76,8 @@ std::string ChartImage(const ChartState& chart) {
   if constexpr (std::endian::native == std::endian::little) {
     std::memcpy(bytes.data(), static_cast<const void*>(chart.ChartStore.get()), kChartFileSize);
   } else {
-    for (int i = 0; i < kChartRecords; ++i) RecordToBytes(chart.ChartStore[i], bytes.data() + i * sizeof(ChartPoint));
+    for (int i = 0; i < kChartRecords; ++i)
+      RecordToBytes(chart.ChartStore[i], bytes.data() + i * sizeof(ChartPoint));
   }
   return bytes;
 }

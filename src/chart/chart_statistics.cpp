@@ -5,7 +5,9 @@
 namespace {
 
 // Arithmetic in double, stored back as single like the values themselves.
-float F(double v) { return static_cast<float>(v); }
+float F(double v) {
+  return static_cast<float>(v);
+}
 
 }  // namespace
 

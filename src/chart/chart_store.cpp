@@ -11,7 +11,9 @@ namespace {
 constexpr uint64_t kIntervals[9] = {2000, 10000, 30000, 60000, 300000, 600000, 900000, 1800000, 3600000};
 
 // Ticks are unsigned: an early tick must not wrap to a due time in the far future.
-uint64_t TickBefore(uint64_t tick, uint64_t ms) { return tick > ms ? tick - ms : 0; }
+uint64_t TickBefore(uint64_t tick, uint64_t ms) {
+  return tick > ms ? tick - ms : 0;
+}
 
 void ShiftOut(ChartPoint* store) {
   std::memmove(&store[0], &store[1], kNewestRecord * sizeof(ChartPoint));

@@ -7,10 +7,14 @@
 
 namespace {
 
-QColor Rgb(uint32_t rgb) { return QColor::fromRgb((rgb >> 16) & 0xFF, (rgb >> 8) & 0xFF, rgb & 0xFF); }
+QColor Rgb(uint32_t rgb) {
+  return QColor::fromRgb((rgb >> 16) & 0xFF, (rgb >> 8) & 0xFF, rgb & 0xFF);
+}
 
 // Moves may name far-away points (a mean far outside the box); keep QRect arithmetic in range.
-int Bounded(int v) { return std::clamp(v, -(1 << 20), 1 << 20); }
+int Bounded(int v) {
+  return std::clamp(v, -(1 << 20), 1 << 20);
+}
 
 }  // namespace
 
@@ -24,13 +28,19 @@ void QPainterSurface::ApplyPen() {
   pen.setWidth(pen_width_);
   pen.setCapStyle(Qt::SquareCap);
   switch (pen_style_) {
-    case PenStyle::kSolid: pen.setStyle(Qt::SolidLine); break;
-    case PenStyle::kDotted: pen.setStyle(Qt::DotLine); break;
-    case PenStyle::kDashed: pen.setStyle(Qt::DashLine); break;
+    case PenStyle::kSolid:
+      pen.setStyle(Qt::SolidLine);
+      break;
+    case PenStyle::kDotted:
+      pen.setStyle(Qt::DotLine);
+      break;
+    case PenStyle::kDashed:
+      pen.setStyle(Qt::DashLine);
+      break;
   }
   painter_.setPen(pen);
   painter_.setCompositionMode(pen_mode_ == PenMode::kXor ? QPainter::RasterOp_SourceXorDestination
-                                                          : QPainter::CompositionMode_SourceOver);
+                                                         : QPainter::CompositionMode_SourceOver);
 }
 
 void QPainterSurface::SetPenColour(uint32_t rgb) {
@@ -60,7 +70,8 @@ void QPainterSurface::SetBrush(BrushStyle style, uint32_t rgb) {
 
 void QPainterSurface::FillRegion(const QRegion& region, const QColor& colour) {
   // Region rectangles never overlap, so an XOR fill touches each pixel once.
-  for (const QRect& r : region) painter_.fillRect(r, colour);
+  for (const QRect& r : region)
+    painter_.fillRect(r, colour);
   dirty_ += region;
 }
 
@@ -79,7 +90,9 @@ void QPainterSurface::Rectangle(int left, int top, int right, int bottom) {
   FillRegion(QRegion(outer).subtracted(QRegion(inner)), pen_colour_);
 }
 
-void QPainterSurface::MoveTo(int x, int y) { pos_ = QPoint(Bounded(x), Bounded(y)); }
+void QPainterSurface::MoveTo(int x, int y) {
+  pos_ = QPoint(Bounded(x), Bounded(y));
+}
 
 void QPainterSurface::LineTo(int x, int y) {
   const QPoint to(Bounded(x), Bounded(y));

@@ -49,7 +49,8 @@ TEST(ShowChartCursor, ReadoutOfTheColumnUnderThePointer) {
       {80, '.', " no data "},   // Stamp exactly 5
       {200, '.', " no data "},  // empty record
   };
-  for (const auto& c : cases) EXPECT_EQ(f.Move(c.x, 150, c.sep), c.text) << c.x;
+  for (const auto& c : cases)
+    EXPECT_EQ(f.Move(c.x, 150, c.sep), c.text) << c.x;
   f.locale.time_separator = '.';
   EXPECT_EQ(f.Move(20, 150)->substr(0, 19), "2024.03.14 10.15.07");
 }

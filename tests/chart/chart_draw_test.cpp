@@ -39,9 +39,18 @@ TEST(ChartGeometry, BandIsClampedAndLineCountsInsideOnlyBetweenTheFrameRows) {
     float v;
     int band, line;
   } const cases[] = {
-      {0, 218, 219},      {0.5f, 218, 219},   {-0.5f, 218, 219},  {1.9f, 217, 218},  {100, 118, 119},
-      {101, 118, 118},    {-3, 221, 222},     {-4, 222, 223},     {-5, 221, 224},    {-1000, 221, 1219},
-      {1e30f, 118, std::numeric_limits<int>::min()},              {-kInf, 221, std::numeric_limits<int>::max()},
+      {0, 218, 219},
+      {0.5f, 218, 219},
+      {-0.5f, 218, 219},
+      {1.9f, 217, 218},
+      {100, 118, 119},
+      {101, 118, 118},
+      {-3, 221, 222},
+      {-4, 222, 223},
+      {-5, 221, 224},
+      {-1000, 221, 1219},
+      {1e30f, 118, std::numeric_limits<int>::min()},
+      {-kInf, 221, std::numeric_limits<int>::max()},
       {std::nanf(""), 118, 0},
   };
   for (const auto& c : cases) {
@@ -67,23 +76,26 @@ TEST(DrawChart, BoxFrameAndPictograms) {
   EXPECT_EQ(s.ops[1].colour, 0x808080u);
   EXPECT_EQ(s.ops[1].width, 2);
   // An empty store: the pen only moves, and the means of -1000 map far outside.
-  for (const auto& op : s.ops) EXPECT_NE(op.kind, SurfaceOp::kLine);
+  for (const auto& op : s.ops)
+    EXPECT_NE(op.kind, SurfaceOp::kLine);
   std::vector<SurfaceOp> texts;
   for (const auto& op : s.ops) {
     if (op.kind == SurfaceOp::kText) texts.push_back(op);
   }
   ASSERT_EQ(texts.size(), 2u);
-  EXPECT_EQ(std::tie(texts[0].x1, texts[0].y1, texts[0].colour, texts[0].width), std::make_tuple(23, 130, 0x800000u, 20));
-  EXPECT_EQ(std::tie(texts[1].x1, texts[1].y1, texts[1].colour, texts[1].width), std::make_tuple(23, 180, 0x000080u, 20));
+  EXPECT_EQ(std::tie(texts[0].x1, texts[0].y1, texts[0].colour, texts[0].width),
+            std::make_tuple(23, 130, 0x800000u, 20));
+  EXPECT_EQ(std::tie(texts[1].x1, texts[1].y1, texts[1].colour, texts[1].width),
+            std::make_tuple(23, 180, 0x000080u, 20));
   EXPECT_EQ(texts[0].font, "DejaVu Sans");
 }
 
 TEST(DrawChart, BandsSpanMinToMaxForRecordsWithAPositiveStamp) {
   ChartState chart;
   chart.ChartStore[3640] = {10, 20, 50, 60, 15, 55, 45000};  // x 20
-  chart.ChartStore[3700] = {-5, 150, 0, 0, 0, 0, 0.5};        // x 80: clamped both ways
-  chart.ChartStore[3701] = {10, 20, 50, 60, 15, 55, 0};       // no stamp: no band
-  chart.ChartStore[4000] = {-4, -3, 40, 45, 0, 0, 45000};     // x 380: 222 stays, 221
+  chart.ChartStore[3700] = {-5, 150, 0, 0, 0, 0, 0.5};       // x 80: clamped both ways
+  chart.ChartStore[3701] = {10, 20, 50, 60, 15, 55, 0};      // no stamp: no band
+  chart.ChartStore[4000] = {-4, -3, 40, 45, 0, 0, 45000};    // x 380: 222 stays, 221
   RecordingSurface s;
   ChartDrawOptions temp_only;
   temp_only.humi_down = false;
@@ -135,7 +147,7 @@ TEST(DrawChart, ReferenceAndAlarmLinesOnlyWhenInside) {
   ChartState chart;
   ChartStatistics stats = Scales(0, 1, 0, 1);
   stats.StatTempMean = 99.5f;   // y 120
-  stats.StatHumiMean = 100.5f;  // y 119... trunc(100.5) = 100: y 119, inside
+  stats.StatHumiMean = 100.5f;  // trunc gives 100: y 119, the top row inside
   ChartDrawOptions options;
   options.alarm_limits = std::array<float, 4>{-2.5f, 101, -3, 0};  // y 221, 118, 222, 219
   RecordingSurface s;
@@ -144,7 +156,8 @@ TEST(DrawChart, ReferenceAndAlarmLinesOnlyWhenInside) {
   const auto humi_ref = s.Lines(kHumiBand, PenStyle::kDotted);
   ASSERT_EQ(temp_ref.size(), 1u);
   ASSERT_EQ(humi_ref.size(), 1u);
-  EXPECT_EQ(std::tie(temp_ref[0].x1, temp_ref[0].y1, temp_ref[0].x2, temp_ref[0].y2), std::make_tuple(20, 120, 380, 120));
+  EXPECT_EQ(std::tie(temp_ref[0].x1, temp_ref[0].y1, temp_ref[0].x2, temp_ref[0].y2),
+            std::make_tuple(20, 120, 380, 120));
   EXPECT_EQ(humi_ref[0].y1, 119);
   const auto temp_alarm = s.Lines(kTempLine, PenStyle::kDashed);
   const auto humi_alarm = s.Lines(kHumiLine, PenStyle::kDashed);
@@ -181,13 +194,16 @@ TEST(DrawChart, ClearedAndFlatChartsCollapseOntoTheBottom) {
   EXPECT_TRUE(cleared.Lines(kTempBand, PenStyle::kSolid).empty());
   EXPECT_TRUE(cleared.Lines(kTempLine, PenStyle::kSolid).empty());
 
-  for (int i = 3000; i <= 4000; ++i) chart.ChartStore[i] = {21, 21, 50, 50, 21, 50, 45000};
+  for (int i = 3000; i <= 4000; ++i)
+    chart.ChartStore[i] = {21, 21, 50, 50, 21, 50, 45000};
   RecordingSurface flat;
   Draw(flat, chart, UpdateChartStatistics(chart, 0, 0, '.'));
-  for (const auto& op : flat.Lines(kTempBand, PenStyle::kSolid)) EXPECT_EQ(std::tie(op.y1, op.y2), std::make_tuple(218, 218));
+  for (const auto& op : flat.Lines(kTempBand, PenStyle::kSolid))
+    EXPECT_EQ(std::tie(op.y1, op.y2), std::make_tuple(218, 218));
   const auto means = flat.Lines(kHumiLine, PenStyle::kSolid);
   ASSERT_EQ(means.size(), 360u);
-  for (const auto& op : means) EXPECT_EQ(op.y2, 219);
+  for (const auto& op : means)
+    EXPECT_EQ(op.y2, 219);
 }
 
 TEST(DrawChart, HiddenChartDrawsNothingAndKeepsTheCursor) {
@@ -205,7 +221,8 @@ TEST(ToggleChartVisible, ClientSizesOfBothStates) {
   bool visible = true;
   const ChartVisibleLayout hidden = ToggleChartVisible(visible);
   EXPECT_FALSE(visible);
-  EXPECT_EQ(std::tie(hidden.chart_visible, hidden.client_width, hidden.client_height), std::make_tuple(false, 266, 124));
+  EXPECT_EQ(std::tie(hidden.chart_visible, hidden.client_width, hidden.client_height),
+            std::make_tuple(false, 266, 124));
   const ChartVisibleLayout shown = ToggleChartVisible(visible);
   EXPECT_TRUE(visible);
   EXPECT_EQ(std::tie(shown.chart_visible, shown.client_width, shown.client_height), std::make_tuple(true, 400, 284));

@@ -20,13 +20,15 @@
 namespace {
 
 // 1.0, -2.5, 40, 45.5, 0.25, 42, then 45000.5 as written by any build of the program.
-const std::string kRecordBytes("\x00\x00\x80\x3f\x00\x00\x20\xc0\x00\x00\x20\x42\x00\x00\x36\x42"
-                               "\x00\x00\x80\x3e\x00\x00\x28\x42\x00\x00\x00\x00\x10\xf9\xe5\x40",
-                               32);
+const std::string kRecordBytes(
+    "\x00\x00\x80\x3f\x00\x00\x20\xc0\x00\x00\x20\x42\x00\x00\x36\x42"
+    "\x00\x00\x80\x3e\x00\x00\x28\x42\x00\x00\x00\x00\x10\xf9\xe5\x40",
+    32);
 
 std::string Repeat(const ChartPoint& p, size_t bytes) {
   std::string out;
-  while (out.size() < bytes) out.append(reinterpret_cast<const char*>(&p), sizeof p);
+  while (out.size() < bytes)
+    out.append(reinterpret_cast<const char*>(&p), sizeof p);
   out.resize(bytes);
   return out;
 }
@@ -37,7 +39,8 @@ std::string StoreBytes(const ChartState& chart) {
 
 // Every record valid, so that any byte the load replaces is visible.
 void FillSentinel(ChartState& chart) {
-  for (int i = 0; i < kChartRecords; ++i) chart.ChartStore[i] = {7, 8, 9, 10, 11, 12, 45001};
+  for (int i = 0; i < kChartRecords; ++i)
+    chart.ChartStore[i] = {7, 8, 9, 10, 11, 12, 45001};
 }
 
 }  // namespace
@@ -116,7 +119,8 @@ TEST(ChartFile, BadFilesLoadDrawAndReadOutWithoutHarm) {
   const double dnan = std::numeric_limits<double>::quiet_NaN(), dinf = std::numeric_limits<double>::infinity();
   std::string random(128064, '\0');
   std::mt19937 rng(3);
-  for (char& c : random) c = static_cast<char>(rng());
+  for (char& c : random)
+    c = static_cast<char>(rng());
   struct Case {
     const char* name;
     std::string bytes;
@@ -165,6 +169,7 @@ TEST(ChartFile, BadFilesLoadDrawAndReadOutWithoutHarm) {
       ASSERT_TRUE(op.x1 >= 20 && op.x2 <= 380 && op.y1 >= 118 && op.y1 <= 222 && op.y2 >= 118 && op.y2 <= 222)
           << op.x1 << "," << op.y1 << " " << op.x2 << "," << op.y2;
     }
-    for (int x = 20; x <= 380; ++x) ASSERT_TRUE(ShowChartCursor(surface, cursor_x, x, 150, chart, '.', locale));
+    for (int x = 20; x <= 380; ++x)
+      ASSERT_TRUE(ShowChartCursor(surface, cursor_x, x, 150, chart, '.', locale));
   }
 }

@@ -15,12 +15,16 @@ ChartPoint P(float t_min, float t_max, float h_min, float h_max, float t_mean, f
   return ChartPoint{t_min, t_max, h_min, h_max, t_mean, h_mean, stamp};
 }
 
+struct Quantity {
+  float max, min, mean, scale;
+};
+
 struct StatsCase {
   const char* name;
   int32_t depth;
   std::vector<std::pair<int, ChartPoint>> records;  ///< index, record; others stay zero
-  ChartPoint fill_all;                              ///< written to 0..4000 first when Stamp != 0
-  float max_t, min_t, mean_t, scale_t, max_h, min_h, mean_h, scale_h;
+  ChartPoint fill_all;                              ///< written to 0..4000 first when its Stamp != 0
+  Quantity temp, humi;
   const char* line;
 };
 
@@ -28,61 +32,52 @@ struct StatsCase {
 
 TEST(UpdateChartStatistics, WindowsOfTheStore) {
   const ChartPoint none{};
+  // clang-format off
   const StatsCase cases[] = {
-      {"empty store", -1, {}, none, -1000, 1000, -1000, -2000, -1000, 1000, -1000, -2000,
+      {"empty store", -1, {}, none,
+       {-1000, 1000, -1000, -2000}, {-1000, 1000, -1000, -2000},
        "Max -1000.00°  Min 1000.00°  Δ -2000.00   -   Max -1000.00%  Min 1000.00%  Δ -2000.00"},
-      {"one point", 0, {{4000, P(20.5f, 22, 40, 45, 21, 42.5f)}}, none, 22, 20.5f, 21, 100 / 1.5f, 45, 40, 42.5f,
-       20, "Max 22.00°  Min 20.50°  Δ  1.50   -   Max 45.00%  Min 40.00%  Δ  5.00"},
-      {"equal values", 9, {}, P(21, 21, 50, 50, 21, 50), 21, 21, 21, 0, 50, 50, 50, 0,
+      {"one point", 0, {{4000, P(20.5f, 22, 40, 45, 21, 42.5f)}}, none,
+       {22, 20.5f, 21, 100 / 1.5f}, {45, 40, 42.5f, 20},
+       "Max 22.00°  Min 20.50°  Δ  1.50   -   Max 45.00%  Min 40.00%  Δ  5.00"},
+      {"equal values", 9, {}, P(21, 21, 50, 50, 21, 50),
+       {21, 21, 21, 0}, {50, 50, 50, 0},
        "Max 21.00°  Min 21.00°  Δ  0.00   -   Max 50.00%  Min 50.00%  Δ  0.00"},
-      {"only the newest 361 count",
-       5000,
-       {{3639, P(-50, 100, 0, 100, 90, 90)}, {3640, P(20, 26, 40, 45, 25, 42)}},
-       P(20, 25, 40, 45, 22, 42),
-       26,
-       20,
-       22 + 3.0f / 361,
-       100 / 6.0f,
-       45,
-       40,
-       42,
-       20,
+      {"only the newest 361 count", 5000,
+       {{3639, P(-50, 100, 0, 100, 90, 90)}, {3640, P(20, 26, 40, 45, 25, 42)}}, P(20, 25, 40, 45, 22, 42),
+       {26, 20, 22 + 3.0f / 361, 100 / 6.0f}, {45, 40, 42, 20},
        "Max 26.00°  Min 20.00°  Δ  6.00   -   Max 45.00%  Min 40.00%  Δ  5.00"},
-      {"cleared with depth 500", 500, {}, none, 0, 0, -1000, 0, 0, 0, -1000, 0,
+      {"cleared with depth 500", 500, {}, none,
+       {0, 0, -1000, 0}, {0, 0, -1000, 0},
        "Max  0.00°  Min  0.00°  Δ  0.00   -   Max  0.00%  Min  0.00%  Δ  0.00"},
-      {"zeroed records and one new point", 500, {{4000, P(20, 25, 40, 50, 22, 42)}}, none, 25, 0, 22, 4, 50, 0, 42,
-       2, "Max 25.00°  Min  0.00°  Δ 25.00   -   Max 50.00%  Min  0.00%  Δ 50.00"},
-      {"negative temperatures, any positive stamp in the means",
-       1,
-       {{3999, P(-12.3f, -5, 40, 41, -6, 40.5f, 0.5)}, {4000, P(-8, -1, 40, 42, -4, 41)}},
-       none,
-       -1,
-       -12.3f,
-       -5,
-       100 / 11.3f,
-       42,
-       40,
-       40.75f,
-       50,
+      {"zeroed records and one new point", 500, {{4000, P(20, 25, 40, 50, 22, 42)}}, none,
+       {25, 0, 22, 4}, {50, 0, 42, 2},
+       "Max 25.00°  Min  0.00°  Δ 25.00   -   Max 50.00%  Min  0.00%  Δ 50.00"},
+      {"negative temperatures, any positive stamp in the means", 1,
+       {{3999, P(-12.3f, -5, 40, 41, -6, 40.5f, 0.5)}, {4000, P(-8, -1, 40, 42, -4, 41)}}, none,
+       {-1, -12.3f, -5, 100 / 11.3f}, {42, 40, 40.75f, 50},
        "Max -1.00°  Min -12.30°  Δ 11.30   -   Max 42.00%  Min 40.00%  Δ  2.00"},
   };
+  // clang-format on
   for (const auto& c : cases) {
     SCOPED_TRACE(c.name);
     ChartState chart;
     chart.ChartDepth = c.depth;
     if (c.fill_all.Stamp != 0) {
-      for (int i = 0; i <= 4000; ++i) chart.ChartStore[i] = c.fill_all;
+      for (int i = 0; i <= 4000; ++i)
+        chart.ChartStore[i] = c.fill_all;
     }
-    for (const auto& [index, record] : c.records) chart.ChartStore[index] = record;
+    for (const auto& [index, record] : c.records)
+      chart.ChartStore[index] = record;
     const ChartStatistics s = UpdateChartStatistics(chart, 0, 0, '.');
-    EXPECT_EQ(s.StatTempMax, c.max_t);
-    EXPECT_FLOAT_EQ(s.StatTempMin, c.min_t);
-    EXPECT_FLOAT_EQ(s.StatTempMean, c.mean_t);
-    EXPECT_FLOAT_EQ(s.TempScale, c.scale_t);
-    EXPECT_EQ(s.StatHumiMax, c.max_h);
-    EXPECT_EQ(s.StatHumiMin, c.min_h);
-    EXPECT_FLOAT_EQ(s.StatHumiMean, c.mean_h);
-    EXPECT_FLOAT_EQ(s.HumiScale, c.scale_h);
+    EXPECT_EQ(s.StatTempMax, c.temp.max);
+    EXPECT_FLOAT_EQ(s.StatTempMin, c.temp.min);
+    EXPECT_FLOAT_EQ(s.StatTempMean, c.temp.mean);
+    EXPECT_FLOAT_EQ(s.TempScale, c.temp.scale);
+    EXPECT_EQ(s.StatHumiMax, c.humi.max);
+    EXPECT_EQ(s.StatHumiMin, c.humi.min);
+    EXPECT_FLOAT_EQ(s.StatHumiMean, c.humi.mean);
+    EXPECT_FLOAT_EQ(s.HumiScale, c.humi.scale);
     EXPECT_EQ(s.StatisticsLine, c.line);
   }
 }

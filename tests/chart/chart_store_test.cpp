@@ -98,9 +98,9 @@ TEST(SetChartInterval, ChoicesAndOutOfRangeValues) {
     std::optional<int32_t> checked;
     uint64_t interval;
   };
-  const Case cases[] = {{1, 1, 2000},       {2, 2, 10000},    {3, 3, 30000},       {4, 4, 60000},
-                        {5, 5, 300000},     {6, 6, 600000},   {7, 7, 900000},      {8, 8, 1800000},
-                        {9, 9, 3600000},    {0, {}, 600000},  {10, {}, 600000},    {-1, {}, 600000}};
+  const Case cases[] = {{1, 1, 2000},    {2, 2, 10000},   {3, 3, 30000},    {4, 4, 60000},
+                        {5, 5, 300000},  {6, 6, 600000},  {7, 7, 900000},   {8, 8, 1800000},
+                        {9, 9, 3600000}, {0, {}, 600000}, {10, {}, 600000}, {-1, {}, 600000}};
   for (const auto& c : cases) {
     ChartState chart;
     SetChartInterval(chart, 6, 0);
@@ -147,7 +147,8 @@ TEST(ClearChartRecords, ZeroesAllRecordsButKeepsDepthAndPendingPoint) {
   const float sum = s.chart.PendingTempSum;
   const uint64_t next = s.chart.NextChartTick;
   ClearChartRecords(s.chart);
-  for (int i = 0; i < kChartRecords; ++i) ASSERT_TRUE(IsZero(s.chart.ChartStore[i])) << i;
+  for (int i = 0; i < kChartRecords; ++i)
+    ASSERT_TRUE(IsZero(s.chart.ChartStore[i])) << i;
   EXPECT_EQ(s.chart.ChartDepth, depth);
   EXPECT_EQ(s.chart.PendingCount, count);
   EXPECT_EQ(s.chart.PendingTempSum, sum);
@@ -190,8 +191,9 @@ TEST(CountdownCaption, SignedSecondsWithTheSeparatorInForce) {
     char sep;
     const char* text;
   } const cases[] = {
-      {70000, '.', " 30.00s"}, {99995, ',', "  0,01s"}, {100000, '.', "  0.00s"},
-      {112345, '.', "-12.35s"}, {0, '.', "100.00s"},  {4000000, ',', "-3900,00s"},
+      {70000, '.', " 30.00s"},  {99995, ',', "  0,01s"}, {100000, '.', "  0.00s"},
+      {112345, '.', "-12.35s"}, {0, '.', "100.00s"},     {4000000, ',', "-3900,00s"},
   };
-  for (const auto& c : cases) EXPECT_EQ(CountdownCaption(chart, c.now, c.sep), c.text) << c.now;
+  for (const auto& c : cases)
+    EXPECT_EQ(CountdownCaption(chart, c.now, c.sep), c.text) << c.now;
 }

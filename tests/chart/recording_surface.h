@@ -9,11 +9,11 @@
 struct SurfaceOp {
   enum Kind { kFill, kRect, kMove, kLine, kText } kind;
   int x1 = 0, y1 = 0, x2 = 0, y2 = 0;  ///< lines: from the pen position to (x2, y2)
-  uint32_t colour = 0;                  ///< pen colour; font colour for text
-  int width = 1;                        ///< pen width; point size for text
+  uint32_t colour = 0;                 ///< pen colour; font colour for text
+  int width = 1;                       ///< pen width; point size for text
   PenStyle style = PenStyle::kSolid;
   PenMode mode = PenMode::kCopy;
-  std::string text;                     ///< kText: the text and its font family
+  std::string text;  ///< kText: the text and its font family
   std::string font;
 };
 

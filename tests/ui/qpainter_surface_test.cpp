@@ -58,26 +58,29 @@ TEST(QPainterSurface, ChartPixelsLieWhereTheGeometrySays) {
     int x, y;
     QRgb colour;
   } const pixels[] = {
-      {17, 150, kBackground}, {18, 150, kGrey},  {19, 150, kGrey},  {20, 150, kWhite},
-      {380, 150, kWhite},     {381, 150, kGrey}, {382, 150, kGrey}, {383, 150, kBackground},
-      {200, 116, kBackground}, {200, 117, kGrey}, {200, 118, kGrey}, {200, 119, kWhite},
-      {200, 220, kWhite},     {200, 221, kGrey}, {200, 222, kGrey}, {200, 223, kBackground},
-      {80, 197, kWhite},      {80, 198, kTempBand}, {80, 208, kTempBand}, {80, 209, kWhite},
-      {81, 217, kWhite},      {81, 218, kTempBand}, {20, 219, kHumiBand},
+      {17, 150, kBackground},  {18, 150, kGrey},     {19, 150, kGrey},     {20, 150, kWhite},
+      {380, 150, kWhite},      {381, 150, kGrey},    {382, 150, kGrey},    {383, 150, kBackground},
+      {200, 116, kBackground}, {200, 117, kGrey},    {200, 118, kGrey},    {200, 119, kWhite},
+      {200, 220, kWhite},      {200, 221, kGrey},    {200, 222, kGrey},    {200, 223, kBackground},
+      {80, 197, kWhite},       {80, 198, kTempBand}, {80, 208, kTempBand}, {80, 209, kWhite},
+      {81, 217, kWhite},       {81, 218, kTempBand}, {20, 219, kHumiBand},
   };
   for (const auto& p : pixels) {
     EXPECT_EQ(image.pixel(p.x, p.y), p.colour) << p.x << "," << p.y << " is " << std::hex << image.pixel(p.x, p.y);
   }
   int gaps = 0;  // the reference line is dotted
-  for (int x = 20; x <= 380; ++x) gaps += image.pixel(x, 219) == kWhite;
+  for (int x = 20; x <= 380; ++x)
+    gaps += image.pixel(x, 219) == kWhite;
   EXPECT_GT(gaps, 100);
 
   int temp_pictogram = 0, humi_pictogram = 0;
   for (int y = 130; y < 170; ++y) {
-    for (int x = 23; x < 60; ++x) temp_pictogram += qRed(image.pixel(x, y)) > qBlue(image.pixel(x, y)) + 60;
+    for (int x = 23; x < 60; ++x)
+      temp_pictogram += qRed(image.pixel(x, y)) > qBlue(image.pixel(x, y)) + 60;
   }
   for (int y = 180; y < 218; ++y) {
-    for (int x = 23; x < 60; ++x) humi_pictogram += qBlue(image.pixel(x, y)) > qRed(image.pixel(x, y)) + 60;
+    for (int x = 23; x < 60; ++x)
+      humi_pictogram += qBlue(image.pixel(x, y)) > qRed(image.pixel(x, y)) + 60;
   }
   EXPECT_GT(temp_pictogram, 20);
   EXPECT_GT(humi_pictogram, 20);
