@@ -24,6 +24,13 @@ using Args = std::vector<std::string>;
 
 const LocalDateTime kNow{2024, 3, 14, 10, 15, 1, 0};
 
+// The batch files below Context's ConfigDir, joined with the platform's delimiter.
+#ifdef _WIN32
+const std::string kFolder = "/home/u/.config/Quarvenn/Tavrel\\";
+#else
+const std::string kFolder = "/home/u/.config/Quarvenn/Tavrel/";
+#endif
+
 AlarmCommandContext Context(float temp, float humi, const std::string& serial) {
   AlarmCommandContext c;
   c.ConfigDir = "/home/u/.config/Quarvenn/Tavrel";
@@ -59,9 +66,9 @@ TEST(AlarmCommands, ArgumentsAndWindowsText) {
     SCOPED_TRACE(c.windows);
     std::vector<AlarmCommand> commands = BuildAlarmCommands(c.kind, Context(c.temp, c.humi, "12/345"));
     ASSERT_EQ(commands.size(), 2u);
-    EXPECT_EQ(commands[0].program, "/home/u/.config/Quarvenn/Tavrel/Alarm.bat");
+    EXPECT_EQ(commands[0].program, kFolder + "Alarm.bat");
     EXPECT_EQ(commands[0].args, c.args);
-    EXPECT_EQ(commands[1].program, std::string("/home/u/.config/Quarvenn/Tavrel/") + c.second);
+    EXPECT_EQ(commands[1].program, kFolder + c.second);
     EXPECT_EQ(commands[1].args, Args{});
     EXPECT_EQ(WindowsAlarmCommandLine(dir, AlarmKindText(c.kind, c.temp, c.humi), "12/345", kNow, ':'), c.windows);
   }

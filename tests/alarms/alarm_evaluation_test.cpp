@@ -70,7 +70,7 @@ class AlarmEvaluationTest : public testing::TestWithParam<Case> {};
 std::vector<std::string> Describe(const std::vector<AlarmCommand>& commands) {
   std::vector<std::string> out;
   for (const AlarmCommand& c : commands) {
-    std::string text = c.program.substr(c.program.rfind('/') + 1);
+    std::string text = c.program.substr(c.program.find_last_of("/\\") + 1);
     if (!c.args.empty()) text += " " + c.args[0];
     out.push_back(text);
   }
