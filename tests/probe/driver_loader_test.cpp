@@ -15,7 +15,16 @@ namespace {
 
 using ::testing::HasSubstr;
 
+#ifdef _WIN32
+const std::string kSimPath = std::string(TAVREL_BIN_DIR) + "/tavrel_sim.dll";
+// The C runtime there has no setenv; an empty value removes the variable.
+void SetEnvVar(const std::string& name, const std::string& value) { _putenv_s(name.c_str(), value.c_str()); }
+void UnsetEnvVar(const std::string& name) { _putenv_s(name.c_str(), ""); }
+#else
 const std::string kSimPath = std::string(TAVREL_BIN_DIR) + "/libtavrel_sim.so";
+void SetEnvVar(const std::string& name, const std::string& value) { setenv(name.c_str(), value.c_str(), 1); }
+void UnsetEnvVar(const std::string& name) { unsetenv(name.c_str()); }
+#endif
 
 // Sets environment variables for one test and puts the old values back afterwards.
 class ScopedEnv {
@@ -23,18 +32,18 @@ class ScopedEnv {
   ~ScopedEnv() {
     for (const auto& [name, old] : saved_) {
       if (old)
-        setenv(name.c_str(), old->c_str(), 1);
+        SetEnvVar(name, *old);
       else
-        unsetenv(name.c_str());
+        UnsetEnvVar(name);
     }
   }
   void Set(const std::string& name, const std::string& value) {
     Remember(name);
-    setenv(name.c_str(), value.c_str(), 1);
+    SetEnvVar(name, value);
   }
   void Unset(const std::string& name) {
     Remember(name);
-    unsetenv(name.c_str());
+    UnsetEnvVar(name);
   }
 
  private:
@@ -181,9 +190,15 @@ TEST(LoadProbeDriver, UnusableLibraryGivesHandleZeroAndTheReason) {
     std::string path;
     std::string reason;
   } cases[] = {
+#ifdef _WIN32
+      {dir / "libmissing.so", platform::SystemErrorText(126)},        // module not found
+      {dir / "libnot_a_library.so", platform::SystemErrorText(193)},  // not a valid application
+      {"kernel32.dll", "lacks RododiRoverOpenUnit"},
+#else
       {dir / "libmissing.so", "No such file or directory"},
       {dir / "libnot_a_library.so", "libnot_a_library.so"},
       {"libc.so.6", "lacks RododiRoverOpenUnit"},
+#endif
   };
   for (const Case& c : cases) {
     SCOPED_TRACE(c.path);
