@@ -54,7 +54,8 @@ bool EnvNumber(const char* name, T* out) {
 void LogCall(const char* text, long number = -1, long handle = 0, bool with_handle = false) {
   std::string path = Env("TAVREL_SIM_CALL_LOG");
   if (path.empty()) return;
-  std::FILE* f = std::fopen(path.c_str(), "a");
+  // Binary: the log has LF line ends on every platform.
+  std::FILE* f = std::fopen(path.c_str(), "ab");
   if (!f) return;
   std::string line = text;
   if (number >= 0) line += " " + std::to_string(number);
