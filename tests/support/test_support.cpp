@@ -6,6 +6,10 @@
 #include <sstream>
 #include <stdexcept>
 
+#ifdef _WIN32
+#include <process.h>
+#endif
+
 void FakeClock::Advance(uint64_t ms) {
   tick += ms;
   double ole = ToOleDate(now) + static_cast<double>(ms) / 86400000.0;
@@ -15,11 +19,18 @@ void FakeClock::Advance(uint64_t ms) {
 TempDir::TempDir() {
   std::string base = std::filesystem::temp_directory_path().string() + "/tavrel-test-XXXXXX";
 #ifdef _WIN32
+  // The temporary folder comes with a trailing delimiter there. The process id keeps test programs
+  // run side by side apart; only a folder made here and now counts as fresh.
   static int counter = 0;
-  base = std::filesystem::temp_directory_path().string() + "\\tavrel-test-" + std::to_string(++counter) + "-" +
-         std::to_string(std::rand());
-  std::filesystem::create_directories(base);
-  path_ = base;
+  const std::filesystem::path temp = std::filesystem::temp_directory_path();
+  for (;;) {
+    std::filesystem::path candidate =
+        temp / ("tavrel-test-" + std::to_string(_getpid()) + "-" + std::to_string(++counter));
+    if (std::filesystem::create_directory(candidate)) {
+      path_ = candidate.string();
+      break;
+    }
+  }
 #else
   char* made = mkdtemp(base.data());
   if (!made) throw std::runtime_error("mkdtemp failed");
