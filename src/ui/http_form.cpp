@@ -1,0 +1,252 @@
+#include "ui/http_form.h"
+
+#include <QCloseEvent>
+#include <QCoreApplication>
+#include <QHostAddress>
+#include <QPlainTextEdit>
+#include <QScrollBar>
+#include <QTcpServer>
+#include <QTcpSocket>
+#include <QTextBlock>
+#include <QTextCursor>
+#include <QThread>
+#include <QTimer>
+#include <QVBoxLayout>
+#include <string_view>
+
+#ifdef _WIN32
+#include <winsock2.h>
+#else
+#include <sys/socket.h>
+#endif
+
+#include "web/request.h"
+
+struct Thttpform::Connection {
+  uint64_t id = 0;
+  QPointer<QTcpSocket> socket;
+  std::string local_address;  ///< this end, as the system reports it
+  uint16_t client_port = 0;
+  std::string peer_address;
+  bool answered = false;     ///< its response was handed over
+  bool half_closed = false;  ///< the response drained and our side sent its FIN
+};
+
+namespace {
+
+std::string Dotted(const QHostAddress& address) {
+  return address.isNull() ? std::string() : address.toString().toStdString();
+}
+
+}  // namespace
+
+Thttpform::Thttpform(WebInputs inputs, int32_t port, QWidget* parent)
+    : Thttpform(std::move(inputs), port, Options{}, parent) {}
+
+Thttpform::Thttpform(WebInputs inputs, int32_t port, Options options, QWidget* parent)
+    : QWidget(parent, Qt::Window),
+      clock_(inputs.clock),
+      options_(options),
+      server_(std::move(inputs)),
+      policy_(clock_, options.idle_ms, options.max_open) {
+  setObjectName("httpform");
+  setWindowTitle("HTTP server log");
+  setGeometry(493, 332, 413, 386);
+  // A hidden log window must never be what ends the program.
+  setAttribute(Qt::WA_QuitOnClose, false);
+
+  Memo1 = new QPlainTextEdit(this);
+  Memo1->setObjectName("Memo1");
+  Memo1->setReadOnly(true);
+  Memo1->setLineWrapMode(QPlainTextEdit::NoWrap);
+  Memo1->setHorizontalScrollBarPolicy(Qt::ScrollBarAsNeeded);
+  Memo1->setVerticalScrollBarPolicy(Qt::ScrollBarAsNeeded);
+  auto* layout = new QVBoxLayout(this);
+  layout->setContentsMargins(20, 17, 413 - 20 - 372, 386 - 17 - 349);
+  layout->addWidget(Memo1);
+  server_.Log().SetListener([this](const std::string& added, size_t dropped) { Memo1Change(added, dropped); });
+
+  idle_timer_ = new QTimer(this);
+  idle_timer_->setInterval(static_cast<int>(std::min<uint64_t>(options_.idle_ms, 1000)));
+  connect(idle_timer_, &QTimer::timeout, this, &Thttpform::CloseExpired);
+
+  FormCreate(port);
+}
+
+Thttpform::~Thttpform() {
+  server_.Log().SetListener(nullptr);
+  for (auto& [id, c] : connections_) {
+    if (c->socket) {
+      c->socket->disconnect(this);
+      c->socket->abort();
+      delete c->socket;
+    }
+  }
+}
+
+void Thttpform::ShowLog() {
+  show();
+  raise();
+  activateWindow();
+}
+
+bool Thttpform::IsListening() const { return tcpServer->isListening(); }
+
+uint16_t Thttpform::ServerPort() const { return tcpServer->serverPort(); }
+
+void Thttpform::closeEvent(QCloseEvent* event) {
+  event->ignore();
+  hide();
+}
+
+void Thttpform::FormCreate(int32_t port) {
+  tcpServer = new QTcpServer(this);
+  connect(tcpServer, &QTcpServer::newConnection, this, &Thttpform::tcpServerAccept);
+  // On Linux Qt asks for SO_REUSEADDR, which there only allows binding over connections in
+  // TIME_WAIT, never a port another socket holds; a taken port still fails here.
+  const bool ok = port >= 1 && port <= 65535 && tcpServer->listen(QHostAddress::AnyIPv4, static_cast<quint16>(port));
+  server_.Log().AddListen(ok, tcpServer->serverPort());
+}
+
+Thttpform::Connection* Thttpform::Find(uint64_t id) {
+  auto it = connections_.find(id);
+  return it == connections_.end() ? nullptr : it->second.get();
+}
+
+void Thttpform::tcpServerAccept() {
+  while (QTcpSocket* socket = tcpServer->nextPendingConnection()) {
+    auto c = std::make_unique<Connection>();
+    c->id = next_id_++;
+    c->socket = socket;
+    c->local_address = Dotted(socket->localAddress());
+    c->client_port = socket->peerPort();
+    c->peer_address = Dotted(socket->peerAddress());
+    const uint64_t id = c->id;
+    // Each event reads at most this much; the rest waits in the system until the next one.
+    socket->setReadBufferSize(static_cast<qint64>(kMaxRequestBytes));
+    connect(socket, &QTcpSocket::readyRead, this, [this, id] { tcpServerReceive(id); });
+    connect(socket, &QTcpSocket::disconnected, this, [this, id] { tcpServerDisconnect(id); });
+    connect(socket, &QTcpSocket::errorOccurred, this,
+            [this, id](QAbstractSocket::SocketError error) { tcpServerError(id, error); });
+    connect(socket, &QTcpSocket::bytesWritten, this, [this, id] { tcpServerCanSend(id); });
+    server_.Log().AddEvent(kWordAccept, c->local_address, c->client_port);
+    connections_[id] = std::move(c);
+
+    if (auto evicted = policy_.Admit(id)) {
+      if (Connection* old = Find(evicted->id)) {
+        if (!evicted->answered) server_.Log().AddEvent(kWordDisconnect, old->local_address, old->client_port);
+        Release(evicted->id);
+      }
+    }
+    if (!idle_timer_->isActive()) idle_timer_->start();
+  }
+}
+
+void Thttpform::tcpServerReceive(uint64_t id) {
+  Connection* c = Find(id);
+  if (!c || !c->socket) return;
+  if (c->answered) {
+    // Answered connections take nothing more; reading keeps the system from resetting the
+    // connection while the client still reads the response.
+    c->socket->readAll();
+    return;
+  }
+  const QByteArray data = c->socket->read(static_cast<qint64>(kMaxRequestBytes));
+  std::optional<std::string> response =
+      server_.Receive(std::string_view(data.constData(), static_cast<size_t>(data.size())), c->peer_address);
+  // Building the page may have run nested events; look the connection up again.
+  c = Find(id);
+  if (response && c && c->socket) {
+    c->socket->write(response->data(), static_cast<qint64>(response->size()));
+    server_.Log().AddEvent(kWordDataSent, c->peer_address, 0);
+    c->answered = true;
+    policy_.Answered(id);
+    if (c->socket->bytesToWrite() == 0) HalfClose(*c);
+  } else if (c && c->socket && c->socket->bytesAvailable() > 0) {
+    // More than one read's worth arrived: it is its own receive event.
+    QTimer::singleShot(0, this, [this, id] {
+      Connection* again = Find(id);
+      if (again && again->socket && again->socket->bytesAvailable() > 0) tcpServerReceive(id);
+    });
+  }
+
+  const int pause = options_.receive_pause_ms;
+  QPointer<Thttpform> self(this);
+  QCoreApplication::processEvents();
+  if (!self) return;
+  if (pause > 0) QThread::msleep(static_cast<unsigned long>(pause));
+}
+
+void Thttpform::tcpServerCanSend(uint64_t id) {
+  Connection* c = Find(id);
+  if (!c || !c->socket || !c->answered) return;
+  policy_.Progress(id);
+  if (!c->half_closed && c->socket->bytesToWrite() == 0) HalfClose(*c);
+}
+
+void Thttpform::HalfClose(Connection& c) {
+  // Everything is with the system now: send our FIN after it and wait for the client's, so
+  // that no reset can overtake the response.
+  c.half_closed = true;
+  if (!c.socket || c.socket->socketDescriptor() < 0) return;
+#ifdef _WIN32
+  ::shutdown(static_cast<SOCKET>(c.socket->socketDescriptor()), SD_SEND);
+#else
+  ::shutdown(static_cast<int>(c.socket->socketDescriptor()), SHUT_WR);
+#endif
+}
+
+void Thttpform::tcpServerDisconnect(uint64_t id) {
+  Connection* c = Find(id);
+  if (!c) return;
+  if (!c->answered) server_.Log().AddEvent(kWordDisconnect, c->local_address, c->client_port);
+  Release(id);
+}
+
+void Thttpform::tcpServerError(uint64_t id, int error) {
+  // The remote close arrives as an error too; the disconnected signal that follows logs it.
+  if (error == QAbstractSocket::RemoteHostClosedError) return;
+  Connection* c = Find(id);
+  if (!c) return;
+  if (!c->answered) server_.Log().AddEvent(kWordError, c->local_address, c->client_port);
+  Release(id);
+}
+
+void Thttpform::CloseExpired() {
+  for (const ConnectionPolicy::Closing& e : policy_.Expired()) {
+    Connection* c = Find(e.id);
+    if (!c) continue;
+    if (!e.answered) server_.Log().AddEvent(kWordDisconnect, c->local_address, c->client_port);
+    Release(e.id);
+  }
+  if (connections_.empty()) idle_timer_->stop();
+}
+
+void Thttpform::Release(uint64_t id) {
+  auto it = connections_.find(id);
+  if (it == connections_.end()) return;
+  std::unique_ptr<Connection> c = std::move(it->second);
+  connections_.erase(it);
+  policy_.Forget(id);
+  if (c->socket) {
+    c->socket->disconnect(this);
+    c->socket->abort();
+    // Possibly inside one of its own signals: never delete it here.
+    c->socket->deleteLater();
+  }
+}
+
+void Thttpform::Memo1Change(const std::string& added, size_t dropped) {
+  QScrollBar* bar = Memo1->verticalScrollBar();
+  const bool at_bottom = bar->value() == bar->maximum();
+  QTextCursor cursor(Memo1->document());
+  cursor.movePosition(QTextCursor::End);
+  cursor.insertBlock();
+  cursor.insertText(QString::fromUtf8(added.data(), static_cast<qsizetype>(added.size())));
+  for (size_t i = 0; i < dropped; ++i) {
+    cursor.movePosition(QTextCursor::Start);
+    cursor.movePosition(QTextCursor::NextBlock, QTextCursor::KeepAnchor);
+    cursor.removeSelectedText();
+  }
+  if (at_bottom) bar->setValue(bar->maximum());
+}

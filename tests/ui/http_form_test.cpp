@@ -1,0 +1,366 @@
+#include "ui/http_form.h"
+
+#include <arpa/inet.h>
+#include <dirent.h>
+#include <fcntl.h>
+#include <gtest/gtest.h>
+#include <netinet/in.h>
+#include <sys/socket.h>
+#include <unistd.h>
+
+#include <QCoreApplication>
+#include <QElapsedTimer>
+#include <QLayout>
+#include <QPlainTextEdit>
+#include <QTextBlock>
+#include <cerrno>
+#include <functional>
+#include <memory>
+#include <string>
+
+#include "web/page_builder.h"
+#include "web/response.h"
+#include "web/web_fixture.h"
+
+namespace {
+
+void Pump(int ms) {
+  QElapsedTimer t;
+  t.start();
+  while (t.elapsed() < ms) QCoreApplication::processEvents(QEventLoop::AllEvents, 5);
+  QCoreApplication::sendPostedEvents(nullptr, QEvent::DeferredDelete);
+}
+
+bool PumpUntil(const std::function<bool()>& done, int ms = 5000) {
+  QElapsedTimer t;
+  t.start();
+  while (!done()) {
+    if (t.elapsed() > ms) return false;
+    QCoreApplication::processEvents(QEventLoop::AllEvents, 5);
+  }
+  QCoreApplication::sendPostedEvents(nullptr, QEvent::DeferredDelete);
+  return true;
+}
+
+int OpenDescriptors() {
+  int n = 0;
+  DIR* d = opendir("/proc/self/fd");
+  while (dirent* e = readdir(d)) n += e->d_name[0] != '.';
+  closedir(d);
+  return n;
+}
+
+/// A non-blocking loopback client driven from the test thread, which also runs the server.
+class Client {
+ public:
+  explicit Client(uint16_t port) {
+    fd_ = socket(AF_INET, SOCK_STREAM | SOCK_CLOEXEC, 0);
+    sockaddr_in a{};
+    a.sin_family = AF_INET;
+    a.sin_port = htons(port);
+    a.sin_addr.s_addr = htonl(INADDR_LOOPBACK);
+    // Never blocks, even while the server's accept queue is full.
+    fcntl(fd_, F_SETFL, O_NONBLOCK);
+    connected_ = connect(fd_, reinterpret_cast<sockaddr*>(&a), sizeof a) == 0 || errno == EINPROGRESS;
+    sockaddr_in me{};
+    socklen_t len = sizeof me;
+    getsockname(fd_, reinterpret_cast<sockaddr*>(&me), &len);
+    local_port_ = ntohs(me.sin_port);
+  }
+  ~Client() { Close(); }
+  bool connected() const { return connected_; }
+  uint16_t local_port() const { return local_port_; }
+
+  bool Send(const std::string& bytes) {
+    size_t off = 0;
+    return PumpUntil([&] {
+      while (off < bytes.size()) {
+        ssize_t n = send(fd_, bytes.data() + off, bytes.size() - off, MSG_NOSIGNAL);
+        if (n <= 0) return false;
+        off += static_cast<size_t>(n);
+      }
+      return true;
+    });
+  }
+
+  /// Everything until the server closes; false on timeout.
+  bool ReadToEnd(std::string* out, int ms = 5000) {
+    return PumpUntil([&] { return ReadSome(out) == 0; }, ms);
+  }
+
+  /// 0 at end of stream, -1 when nothing is there yet, else the bytes read.
+  ssize_t ReadSome(std::string* out) {
+    char buf[65536];
+    ssize_t n = recv(fd_, buf, sizeof buf, 0);
+    if (n > 0) out->append(buf, static_cast<size_t>(n));
+    if (n < 0 && errno != EAGAIN) return 0;
+    return n;
+  }
+
+  /// Ends with a reset instead of a FIN.
+  void Reset() {
+    linger l{1, 0};
+    setsockopt(fd_, SOL_SOCKET, SO_LINGER, &l, sizeof l);
+    Close();
+  }
+  void Close() {
+    if (fd_ >= 0) close(fd_);
+    fd_ = -1;
+  }
+
+ private:
+  int fd_ = -1;
+  bool connected_ = false;
+  uint16_t local_port_ = 0;
+};
+
+std::string Get(uint16_t port, const std::string& request) {
+  Client c(port);
+  std::string out;
+  EXPECT_TRUE(c.Send(request));
+  EXPECT_TRUE(c.ReadToEnd(&out)) << request;
+  return out;
+}
+
+std::string Head(const std::string& type, size_t length) {
+  return "HTTP/1.1 200 OK\r\nServer: Tavrel readout by Quarvenn\r\nContent-Length: " + std::to_string(length) +
+         "\r\nContent-Type: " + type + "\r\n\r\n";
+}
+
+class HttpFormTest : public ::testing::Test {
+ protected:
+  void SetUp() override {
+    Make({});
+  }
+  void Make(Thttpform::Options options, int32_t port = 0) {
+    form.reset();
+    QCoreApplication::sendPostedEvents(nullptr, QEvent::DeferredDelete);
+    // Port 0 lets the system choose; the tests read it back.
+    form = std::make_unique<Thttpform>(f.Inputs(), port == 0 ? FreePort() : port, options);
+    ASSERT_TRUE(form->IsListening());
+    port_ = form->ServerPort();
+  }
+  static uint16_t FreePort() {
+    int s = socket(AF_INET, SOCK_STREAM, 0);
+    sockaddr_in a{};
+    a.sin_family = AF_INET;
+    a.sin_addr.s_addr = htonl(INADDR_LOOPBACK);
+    bind(s, reinterpret_cast<sockaddr*>(&a), sizeof a);
+    socklen_t len = sizeof a;
+    getsockname(s, reinterpret_cast<sockaddr*>(&a), &len);
+    close(s);
+    return ntohs(a.sin_port);
+  }
+  std::vector<std::string> MemoLines() const {
+    auto* memo = form->findChild<QPlainTextEdit*>("Memo1");
+    std::vector<std::string> lines;
+    for (QTextBlock b = memo->document()->begin(); b.isValid(); b = b.next()) lines.push_back(b.text().toStdString());
+    return lines;
+  }
+
+  WebFixture f;
+  std::unique_ptr<Thttpform> form;
+  uint16_t port_ = 0;
+};
+
+TEST_F(HttpFormTest, DefaultTemplatePageAndItsLogLines) {
+  Client c(port_);
+  ASSERT_TRUE(c.Send("GET / HTTP/1.1\r\nHost: x\r\n\r\n"));
+  std::string got;
+  ASSERT_TRUE(c.ReadToEnd(&got));
+  const std::string body =
+      "<!DOCTYPE html PUBLIC \"-//W3C//DTD HTML 4.01 Transitional//EN\"><html><head><title>Temperature and "
+      "Humidity</title></head><body><br>10:15:00  14. December 2024<br> 21.50 &deg;C<br> 45.30%RH<br>SN-1/23"
+      "</body></html>\r\n";
+  EXPECT_EQ(got, Head("text/html", 215) + body);
+  EXPECT_EQ(MemoLines(), (std::vector<std::string>{
+                             "",
+                             "241214101500 Server Listen " + std::to_string(port_),
+                             "241214101500 Accept 127.0.0.1:" + std::to_string(c.local_port()),
+                             "241214101500 Request 127.0.0.1:0",
+                             "Error opening file: " + f.template_path,
+                             "241214101500 Data sent 127.0.0.1:0",
+                         }));
+}
+
+TEST_F(HttpFormTest, TemplateWithEveryVariableAndTheSvg) {
+  f.settings.ShowSVGchart = true;
+  WriteWholeFile(f.template_path, "<p>%time%;%date%;%temp%;%humi%;%probe%;%name%;%descr%;\r\n%svg%;%statt%;%stath%;%statd%</p>\r\n");
+  std::string empty_head;
+  for (int x = 3; x <= 360; ++x) empty_head += std::to_string(x) + " 304.00, ";
+  const std::string body =
+      "<p>10:15:00;14. December 2024; 21.50 &deg;C; 45.30%RH;SN-1/23;Lab;north wall;" +
+      BuildSvgText(empty_head + "361  54.00, 362  89.00, 363   4.00", empty_head + "361  54.00, 362  76.50, 363   4.00") +
+      ";Max 31.00&deg;  Min -5.50&deg;  &Delta; 36.50;Max 61.00%  Min 45.00%  &Delta; 16.00;"
+      "1899.12.30 Saturday 00:00:00 >> 2024.12.14 Saturday 10:15:00</p>";
+  EXPECT_EQ(Get(port_, "GET / HTTP/1.1\r\n\r\n"), Head("text/html", body.size()) + body);
+}
+
+TEST_F(HttpFormTest, TableThenRepeatsForUnrecognisedGets) {
+  const std::string table = Get(port_, "get /table.txt http/1.0\r\n\r\n");
+  const std::string head = Head("text/plain", 2 * 0 + table.size() - Head("text/plain", 0).size() - 5);
+  ASSERT_GT(table.size(), 200u);
+  const size_t body_at = table.find("\r\n\r\n") + 4;
+  EXPECT_EQ(table.substr(0, body_at), Head("text/plain", table.size() - body_at));
+  EXPECT_EQ(table.substr(body_at, 154),
+            ";Probe SN: SN-1/23\t Calibration date: 2024-01-02\t Name: Lab\t Descryption: north wall\r\n"
+            ";date time\tmean_temp\tmean_humi\ttemp_max\ttemp_min\thumi_max\thumi_min\r\n");
+  EXPECT_TRUE(table.ends_with("14/12/2024 10:15:00\t30.00\t60.00\t31.00\t29.00\t61.00\t59.00\r\n"));
+  (void)head;
+  EXPECT_EQ(Get(port_, "GET /favicon.ico HTTP/1.1\r\n\r\n"), table);
+
+  const std::string page = Get(port_, "GET / HTTP/1.1\r\n\r\n");
+  EXPECT_EQ(Get(port_, "GET /favicon.ico HTTP/1.1\r\n\r\n"), page);
+}
+
+TEST_F(HttpFormTest, UnrecognisedGetFirstIs404AndClosed) {
+  EXPECT_EQ(Get(port_, "GET /favicon.ico HTTP/1.1\r\n\r\n"),
+            "HTTP/1.1 404 Not Found\r\nServer: Tavrel readout by Quarvenn\r\nContent-Length: 0\r\n\r\n");
+  EXPECT_EQ(MemoLines().back(), "241214101500 Data sent 127.0.0.1:0");
+}
+
+TEST_F(HttpFormTest, ContentLengthCountsBytesAbove127) {
+  WriteWholeFile(f.template_path, "\xc2\xb0\xe2\x80\x94\xff");
+  EXPECT_EQ(Get(port_, "GET / HTTP/1.1\r\n\r\n"), Head("text/html", 6) + "\xc2\xb0\xe2\x80\x94\xff");
+}
+
+TEST_F(HttpFormTest, HeadGetsNoAnswerUntilTheIdleRuleClosesIt) {
+  Client c(port_);
+  ASSERT_TRUE(c.Send("HEAD / HTTP/1.1\r\n\r\n"));
+  std::string got;
+  Pump(300);
+  EXPECT_EQ(c.ReadSome(&got), -1) << "still open, nothing sent";
+  EXPECT_EQ(form->OpenConnections(), 1u);
+
+  f.clock.Advance(ConnectionPolicy::kIdleMs);
+  ASSERT_TRUE(c.ReadToEnd(&got));
+  EXPECT_EQ(got, "");
+  EXPECT_EQ(MemoLines().back(), "241214101530 Disconnect 127.0.0.1:" + std::to_string(c.local_port()));
+  EXPECT_EQ(form->OpenConnections(), 0u);
+}
+
+TEST_F(HttpFormTest, AtTheCapTheOldestIdleConnectionIsClosed) {
+  Make({.max_open = 3});
+  Client a(port_), b(port_), c(port_);
+  ASSERT_TRUE(PumpUntil([&] { return form->OpenConnections() == 3; }));
+  Client d(port_);
+  std::string got;
+  ASSERT_TRUE(a.ReadToEnd(&got));
+  EXPECT_EQ(MemoLines().back(), "241214101500 Disconnect 127.0.0.1:" + std::to_string(a.local_port()));
+  EXPECT_EQ(form->OpenConnections(), 3u);
+  // The newcomer is served.
+  ASSERT_TRUE(d.Send("GET /favicon.ico HTTP/1.1\r\n\r\n"));
+  ASSERT_TRUE(d.ReadToEnd(&got));
+  EXPECT_TRUE(got.starts_with("HTTP/1.1 404"));
+}
+
+TEST_F(HttpFormTest, MegabytePageArrivesWhole) {
+  std::string big(1 << 20, 'x');
+  for (size_t i = 0; i < big.size(); i += 100) big[i] = '\n';
+  WriteWholeFile(f.template_path, big + "%temp%");
+  const std::string got = Get(port_, "GET / HTTP/1.1\r\n\r\n");
+  const size_t body = (1 << 20) - (1 << 20) / 100 - 1 + 13;
+  EXPECT_EQ(got.size(), Head("text/html", body).size() + body);
+  EXPECT_TRUE(got.ends_with("xx 21.50 &deg;C"));
+}
+
+TEST_F(HttpFormTest, BadInputLeavesNoDescriptorsAndKeepsServing) {
+  WriteWholeFile(f.template_path, std::string(1 << 20, 'y'));
+  Get(port_, "GET / HTTP/1.1\r\n\r\n");  // let Qt open whatever it keeps for good
+  ASSERT_TRUE(PumpUntil([&] { return form->OpenConnections() == 0; }));
+  Pump(50);
+  const int baseline = OpenDescriptors();
+  {
+    Client empty(port_);  // connects, sends nothing, goes away
+  }
+  {
+    Client huge(port_);  // one byte over a read: the first read holds the GET
+    std::string got;
+    ASSERT_TRUE(huge.Send("GET / HTTP/1.1\r\n" + std::string(262144 + 1 - 16, 'h')));
+    ASSERT_TRUE(huge.ReadToEnd(&got));
+    EXPECT_EQ(got.size(), Head("text/html", 1 << 20).size() + (1 << 20));
+  }
+  {
+    Client binary(port_);
+    std::string bytes;
+    for (int i = 0; i < 256; ++i) bytes += static_cast<char>(i);
+    ASSERT_TRUE(binary.Send(bytes));
+    Client pieces(port_);
+    for (int i = 0; i < 50; ++i) ASSERT_TRUE(pieces.Send("xxxxxxxx"));
+    Pump(100);
+  }
+  {
+    std::vector<std::unique_ptr<Client>> many;
+    for (int i = 0; i < 100; ++i) many.push_back(std::make_unique<Client>(port_));
+    ASSERT_TRUE(PumpUntil([&] { return form->OpenConnections() == ConnectionPolicy::kMaxOpen; }));
+  }
+  for (int i = 0; i < 5; ++i) {
+    Client vanish(port_);  // leaves with a reset while a megabyte is on its way
+    ASSERT_TRUE(vanish.Send("GET / HTTP/1.1\r\n\r\n"));
+    std::string some;
+    ASSERT_TRUE(PumpUntil([&] { return vanish.ReadSome(&some) > 0; }));
+    vanish.Reset();
+  }
+  ASSERT_TRUE(PumpUntil([&] { return form->OpenConnections() == 0; }));
+  Pump(50);
+  EXPECT_EQ(OpenDescriptors(), baseline);
+  const std::string after = Get(port_, "GET / HTTP/1.1\r\n\r\n");
+  EXPECT_EQ(after.size(), Head("text/html", 1 << 20).size() + (1 << 20));
+}
+
+struct Holder {
+  bool reuse;
+  bool listening;
+};
+
+TEST(HttpFormListen, TakenPortLogsServerListenError) {
+  for (Holder h : {Holder{false, true}, Holder{true, true}, Holder{false, false}}) {
+    int s = socket(AF_INET, SOCK_STREAM | SOCK_CLOEXEC, 0);
+    int one = h.reuse ? 1 : 0;
+    setsockopt(s, SOL_SOCKET, SO_REUSEADDR, &one, sizeof one);
+    sockaddr_in a{};
+    a.sin_family = AF_INET;
+    ASSERT_EQ(bind(s, reinterpret_cast<sockaddr*>(&a), sizeof a), 0);
+    if (h.listening) listen(s, 1);
+    socklen_t len = sizeof a;
+    getsockname(s, reinterpret_cast<sockaddr*>(&a), &len);
+    WebFixture f;
+    Thttpform form(f.Inputs(), ntohs(a.sin_port));
+    EXPECT_FALSE(form.IsListening()) << h.reuse << h.listening;
+    EXPECT_EQ(form.Server().Log().Lines().back(), "Server listen Error");
+    close(s);
+  }
+  for (int32_t port : {0, -1, 65536}) {
+    WebFixture f;
+    Thttpform form(f.Inputs(), port);
+    EXPECT_FALSE(form.IsListening()) << port;
+    EXPECT_EQ(form.Server().Log().Lines().back(), "Server listen Error");
+  }
+}
+
+TEST_F(HttpFormTest, WindowLogTrimAndHideOnClose) {
+  EXPECT_EQ(form->objectName(), "httpform");
+  EXPECT_EQ(form->windowTitle(), "HTTP server log");
+  EXPECT_EQ(form->geometry(), QRect(493, 332, 413, 386));
+  auto* memo = form->findChild<QPlainTextEdit*>("Memo1");
+  ASSERT_NE(memo, nullptr);
+  EXPECT_TRUE(memo->isReadOnly());
+  form->layout()->activate();
+  EXPECT_EQ(memo->geometry(), QRect(20, 17, 372, 349));
+
+  for (int i = 0; i < 250; ++i) form->Server().Log().Add("line " + std::to_string(i));
+  const std::vector<std::string> lines = MemoLines();
+  ASSERT_EQ(lines.size(), 200u);
+  EXPECT_EQ(lines.front(), "line 50");
+  EXPECT_EQ(lines.back(), "line 249");
+
+  form->ShowLog();
+  EXPECT_TRUE(form->isVisible());
+  form->close();
+  EXPECT_FALSE(form->isVisible());
+  EXPECT_TRUE(Get(port_, "GET /favicon.ico HTTP/1.1\r\n\r\n").starts_with("HTTP/1.1 404"));
+  form->ShowLog();
+  EXPECT_EQ(MemoLines().back(), "241214101500 Data sent 127.0.0.1:0");
+}
+
+}  // namespace
