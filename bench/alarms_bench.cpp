@@ -48,7 +48,8 @@ void BM_WriteMeasurementLog(benchmark::State& state) {
   acc.Add(21.7f, 44.0f);
   const LocalDateTime now{2024, 3, 14, 10, 15, 1, 0};
   WriteMeasurementLog(acc, context, now);
-  for (auto _ : state) benchmark::DoNotOptimize(WriteMeasurementLog(acc, context, now));
+  for (auto _ : state)
+    benchmark::DoNotOptimize(WriteMeasurementLog(acc, context, now));
 }
 BENCHMARK(BM_WriteMeasurementLog);
 

@@ -24,7 +24,9 @@ KindInfo Info(AlarmKind kind) {
   return {"HUMI_LO", "Alarm-HumiLow.bat"};
 }
 
-std::string Hundredths(float value) { return FormatF("%4.0f", {100.0 * static_cast<double>(value)}, '.'); }
+std::string Hundredths(float value) {
+  return FormatF("%4.0f", {100.0 * static_cast<double>(value)}, '.');
+}
 
 std::string TrimBlanks(std::string text) {
   size_t first = text.find_first_not_of(' ');
@@ -37,7 +39,9 @@ LocaleFacts WithTimeSeparator(char time_separator) {
   return facts;
 }
 
-bool IsAsciiAlnum(unsigned char c) { return (c >= '0' && c <= '9') || (c >= 'A' && c <= 'Z') || (c >= 'a' && c <= 'z'); }
+bool IsAsciiAlnum(unsigned char c) {
+  return (c >= '0' && c <= '9') || (c >= 'A' && c <= 'Z') || (c >= 'a' && c <= 'z');
+}
 
 }  // namespace
 

@@ -34,8 +34,7 @@ AlarmEvaluation EvaluateAlarm(AlarmQuantity quantity, const AlarmLimits& limits,
   };
 
   if (!active) {
-    if (x > limits.high)
-      start_alarm(temperature ? AlarmKind::TempHigh : AlarmKind::HumiHigh, kHighAlarmSymbol);
+    if (x > limits.high) start_alarm(temperature ? AlarmKind::TempHigh : AlarmKind::HumiHigh, kHighAlarmSymbol);
     // Also after a high start: with low above high both alarms start in one evaluation.
     if (x < limits.low) start_alarm(temperature ? AlarmKind::TempLow : AlarmKind::HumiLow, kLowAlarmSymbol);
   }

@@ -37,7 +37,9 @@ inline constexpr const char* kLowAlarmSymbol = "\u25BC";   // ▼
 inline constexpr const char* kNoAlarmSymbol = "\u2713";    // ✓
 
 /// What the indicators show at start-up.
-inline AlarmIndicator NoAlarmIndicator() { return {kNoAlarmSymbol, IndicatorColour::GreyText}; }
+inline AlarmIndicator NoAlarmIndicator() {
+  return {kNoAlarmSymbol, IndicatorColour::GreyText};
+}
 
 /// The indicator text for the activity glyph: its four steps U+00AB..U+00AE become four visibly
 /// different quarter-circle symbols (one of them is a soft hyphen, which draws nothing); any other

@@ -35,18 +35,18 @@ ProbeInfoFormValues ProbeInfoFormShow(const ProbeIdentity& probe, const Settings
   return v;
 }
 
-void WebPortChange(double value, Settings& settings) { settings.HttpPort = ClampToInt(std::round(value)); }
+void WebPortChange(double value, Settings& settings) {
+  settings.HttpPort = ClampToInt(std::round(value));
+}
 
-SaveProbeInfoResult SaveProbeInfo(const std::string& name, const std::string& description,
-                                  const ProbeIdentity& probe, Settings& settings, const std::string& settings_file,
-                                  char decimal_separator) {
+SaveProbeInfoResult SaveProbeInfo(const std::string& name, const std::string& description, const ProbeIdentity& probe,
+                                  Settings& settings, const std::string& settings_file, char decimal_separator) {
   settings.ProbeName = name;
   settings.ProbeDescription = description;
   SaveProbeInfoResult result;
   platform::FileResult saved = SaveProbeInfoFile(settings_file, settings, probe.serial, decimal_separator);
   if (!saved.ok) {
-    result.error =
-        "Error in file operation REWRITE: " + platform::SystemErrorText(saved.error) + "\n" + settings_file;
+    result.error = "Error in file operation REWRITE: " + platform::SystemErrorText(saved.error) + "\n" + settings_file;
     return result;
   }
   result.probe_line = ProbeLineText(probe, settings);

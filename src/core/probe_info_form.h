@@ -37,6 +37,5 @@ struct SaveProbeInfoResult {
 
 /// Button1Click: name and description go into the settings first (they stay even when the save
 /// fails), then the probe's keys are written to `settings_file`.
-SaveProbeInfoResult SaveProbeInfo(const std::string& name, const std::string& description,
-                                  const ProbeIdentity& probe, Settings& settings, const std::string& settings_file,
-                                  char decimal_separator);
+SaveProbeInfoResult SaveProbeInfo(const std::string& name, const std::string& description, const ProbeIdentity& probe,
+                                  Settings& settings, const std::string& settings_file, char decimal_separator);

@@ -32,7 +32,9 @@ constexpr std::string_view kNames[5] = {"-Alarm.bat", "-Alarm-TempHigh.bat", "-A
                                         "-Alarm-HumiHigh.bat", "-Alarm-HumiLow.bat"};
 
 // A failed call that left no code still counts as a failure.
-int Failed(int error) { return error != 0 ? error : EIO; }
+int Failed(int error) {
+  return error != 0 ? error : EIO;
+}
 
 // 0, or the system's code of the failure.
 int WriteOne(const std::string& path, std::string_view bytes) {
@@ -72,8 +74,7 @@ std::optional<std::string> WriteAlarmBatchTemplates(const std::string& config_di
                                                     const BatchTemplateSet& templates, bool executable) {
   for (const BatchTemplate& t : templates) {
     const std::string path = config_dir + path_delimiter + std::string(t.name);
-    if (int error = WriteOne(path, t.bytes))
-      return "Error file creat" + platform::SystemErrorText(error) + "\n" + path;
+    if (int error = WriteOne(path, t.bytes)) return "Error file creat" + platform::SystemErrorText(error) + "\n" + path;
 #ifndef _WIN32
     if (executable) {
       std::error_code ignored;

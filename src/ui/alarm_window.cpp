@@ -1,7 +1,5 @@
 #include "ui/alarm_window.h"
 
-#include <algorithm>
-
 #include <QCheckBox>
 #include <QDoubleSpinBox>
 #include <QEvent>
@@ -10,6 +8,7 @@
 #include <QShowEvent>
 #include <QStatusBar>
 #include <QStatusTipEvent>
+#include <algorithm>
 
 #include "core/alarm_form.h"
 
@@ -52,8 +51,8 @@ QPushButton* Button(QWidget* parent, const char* name, const char* text, int lef
 }  // namespace
 
 AlarmWindow::AlarmWindow(Settings& settings, QWidget* parent)
-    : QDialog(parent, Qt::Dialog | Qt::MSWindowsFixedSizeDialogHint | Qt::CustomizeWindowHint |
-                          Qt::WindowTitleHint | Qt::WindowSystemMenuHint | Qt::WindowCloseButtonHint),
+    : QDialog(parent, Qt::Dialog | Qt::MSWindowsFixedSizeDialogHint | Qt::CustomizeWindowHint | Qt::WindowTitleHint |
+                          Qt::WindowSystemMenuHint | Qt::WindowCloseButtonHint),
       settings_(settings) {
   setObjectName("Alarmf");
   setWindowTitle("Temperature and Humidity alarm");
@@ -126,7 +125,9 @@ void AlarmWindow::okbClick() {
   accept();
 }
 
-void AlarmWindow::cancelbClick() { reject(); }
+void AlarmWindow::cancelbClick() {
+  reject();
+}
 
 void AlarmWindow::showEvent(QShowEvent* event) {
   QDialog::showEvent(event);

@@ -1,8 +1,8 @@
 #include "ui/probe_info_window.h"
 
 #include <QFont>
-#include <QGuiApplication>
 #include <QGroupBox>
+#include <QGuiApplication>
 #include <QLabel>
 #include <QLineEdit>
 #include <QMessageBox>
@@ -16,8 +16,12 @@
 namespace {
 
 // Texts of files and of the configuration are in the system's code page (UTF-8 off Windows).
-QString FromSystem(const std::string& text) { return QString::fromLocal8Bit(text.data(), qsizetype(text.size())); }
-std::string ToSystem(const QString& text) { return text.toLocal8Bit().toStdString(); }
+QString FromSystem(const std::string& text) {
+  return QString::fromLocal8Bit(text.data(), qsizetype(text.size()));
+}
+std::string ToSystem(const QString& text) {
+  return text.toLocal8Bit().toStdString();
+}
 
 QFont FixedFont() {
   QFont font("DejaVu Sans Mono");
@@ -60,8 +64,8 @@ QPushButton* Button(QWidget* parent, const char* name, const char* text, int lef
 }  // namespace
 
 ProbeInfoWindow::ProbeInfoWindow(const ProbeIdentity& probe, Settings& settings, Services services, QWidget* parent)
-    : QDialog(parent, Qt::Dialog | Qt::MSWindowsFixedSizeDialogHint | Qt::CustomizeWindowHint |
-                          Qt::WindowTitleHint | Qt::WindowSystemMenuHint | Qt::WindowCloseButtonHint),
+    : QDialog(parent, Qt::Dialog | Qt::MSWindowsFixedSizeDialogHint | Qt::CustomizeWindowHint | Qt::WindowTitleHint |
+                          Qt::WindowSystemMenuHint | Qt::WindowCloseButtonHint),
       probe_(probe),
       settings_(settings),
       services_(std::move(services)) {
@@ -131,9 +135,13 @@ void ProbeInfoWindow::Button1Click() {
   emit probeLineChanged(FromSystem(*r.probe_line));
 }
 
-void ProbeInfoWindow::Button2Click() { close(); }
+void ProbeInfoWindow::Button2Click() {
+  close();
+}
 
-void ProbeInfoWindow::webportuChange(int value) { WebPortChange(value, settings_); }
+void ProbeInfoWindow::webportuChange(int value) {
+  WebPortChange(value, settings_);
+}
 
 void ProbeInfoWindow::showEvent(QShowEvent* event) {
   QDialog::showEvent(event);

@@ -19,7 +19,7 @@ class ProbeInfoWindow : public QDialog {
   Q_OBJECT
  public:
   struct Services {
-    std::function<char()> decimal_separator;    ///< the separator in force
+    std::function<char()> decimal_separator;     ///< the separator in force
     std::function<std::string()> settings_file;  ///< the configuration file to write
     /// Shows a failure; a plain modal information box when empty.
     std::function<void(const QString&)> show_message;

@@ -44,23 +44,39 @@ AlarmCommandContext Context(float temp, float humi, const std::string& serial) {
 struct ArgsCase {
   AlarmKind kind;
   float temp, humi;
-  Args args;             // what Alarm.bat receives off Windows
-  std::string windows;   // the command interpreter's text on Windows
-  const char* second;    // the second file
+  Args args;            // what Alarm.bat receives off Windows
+  std::string windows;  // the command interpreter's text on Windows
+  const char* second;   // the second file
 };
 
 TEST(AlarmCommands, ArgumentsAndWindowsText) {
   const std::string dir = "C:\\Users\\u\\AppData\\Roaming\\Quarvenn\\Tavrel";
   const ArgsCase cases[] = {
-      {AlarmKind::TempHigh, 23.456f, 45.6f, {"TEMP_HI", "2346", "4560", "12/345", "2024.03.14", "10:15:01"},
-       "\"" + dir + "\\Alarm.bat\" TEMP_HI 2346 4560 12/345 2024.03.14 10:15:01", "Alarm-TempHigh.bat"},
+      {AlarmKind::TempHigh,
+       23.456f,
+       45.6f,
+       {"TEMP_HI", "2346", "4560", "12/345", "2024.03.14", "10:15:01"},
+       "\"" + dir + "\\Alarm.bat\" TEMP_HI 2346 4560 12/345 2024.03.14 10:15:01",
+       "Alarm-TempHigh.bat"},
       // "%4.0f" pads 950 with a blank that splitting drops; -525 stays one argument.
-      {AlarmKind::TempLow, 9.5f, 5.0f, {"TEMP_LO", "950", "500", "12/345", "2024.03.14", "10:15:01"},
-       "\"" + dir + "\\Alarm.bat\" TEMP_LO  950  500 12/345 2024.03.14 10:15:01", "Alarm-TempLow.bat"},
-      {AlarmKind::HumiHigh, -5.25f, 99.999f, {"HUMI_HI", "-525", "10000", "12/345", "2024.03.14", "10:15:01"},
-       "\"" + dir + "\\Alarm.bat\" HUMI_HI -525 10000 12/345 2024.03.14 10:15:01", "Alarm-HumiHigh.bat"},
-      {AlarmKind::HumiLow, 0.0f, 0.04f, {"HUMI_LO", "0", "4", "12/345", "2024.03.14", "10:15:01"},
-       "\"" + dir + "\\Alarm.bat\" HUMI_LO    0    4 12/345 2024.03.14 10:15:01", "Alarm-HumiLow.bat"},
+      {AlarmKind::TempLow,
+       9.5f,
+       5.0f,
+       {"TEMP_LO", "950", "500", "12/345", "2024.03.14", "10:15:01"},
+       "\"" + dir + "\\Alarm.bat\" TEMP_LO  950  500 12/345 2024.03.14 10:15:01",
+       "Alarm-TempLow.bat"},
+      {AlarmKind::HumiHigh,
+       -5.25f,
+       99.999f,
+       {"HUMI_HI", "-525", "10000", "12/345", "2024.03.14", "10:15:01"},
+       "\"" + dir + "\\Alarm.bat\" HUMI_HI -525 10000 12/345 2024.03.14 10:15:01",
+       "Alarm-HumiHigh.bat"},
+      {AlarmKind::HumiLow,
+       0.0f,
+       0.04f,
+       {"HUMI_LO", "0", "4", "12/345", "2024.03.14", "10:15:01"},
+       "\"" + dir + "\\Alarm.bat\" HUMI_LO    0    4 12/345 2024.03.14 10:15:01",
+       "Alarm-HumiLow.bat"},
   };
   for (const ArgsCase& c : cases) {
     SCOPED_TRACE(c.windows);

@@ -64,7 +64,7 @@ TEST(BatchTemplates, ShellTemplatesRunAndShowTheirArguments) {
   TempDir dir;
   ASSERT_FALSE(WriteAlarmBatchTemplates(dir.path(), '/', ShellBatchTemplates(), true));
   for (const char* name : kNames) {
-    struct stat st{};
+    struct stat st {};
     ASSERT_EQ(stat((dir / name).c_str(), &st), 0);
     EXPECT_EQ(st.st_mode & 0777, 0755u) << name;
     EXPECT_EQ(ReadWholeFile(dir / name).rfind("#!/bin/sh\n", 0), 0u) << name;
@@ -77,7 +77,8 @@ TEST(BatchTemplates, ShellTemplatesRunAndShowTheirArguments) {
   ASSERT_NE(out, nullptr);
   std::string printed;
   char buf[256];
-  while (size_t n = std::fread(buf, 1, sizeof buf, out)) printed.append(buf, n);
+  while (size_t n = std::fread(buf, 1, sizeof buf, out))
+    printed.append(buf, n);
   EXPECT_EQ(pclose(out), 0);
   EXPECT_EQ(printed, "\nrename this file to Alarm.bat\n\nTEMP_HI 2346 4560 12/3 4* 2024.03.14 10:15:01 \n");
 }

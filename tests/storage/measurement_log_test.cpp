@@ -74,8 +74,8 @@ TEST_F(MeasurementLogTest, CreatesAppendsAndStartsANewFileEachMonth) {
   EXPECT_EQ(ReadWholeFile(march), march_bytes);
 
   EXPECT_TRUE(WriteMeasurementLog(One(-3.456f, 99.994f), context, {2013, 4, 1, 0, 0, 1, 0}).written);
-  EXPECT_EQ(ReadWholeFile(april), std::string(kHeader) +
-                                      "1.4.2013 0:00:01\t-3,46\t99,99\t-3,46\t-3,46\t99,99\t99,99\r\n");
+  EXPECT_EQ(ReadWholeFile(april),
+            std::string(kHeader) + "1.4.2013 0:00:01\t-3,46\t99,99\t-3,46\t-3,46\t99,99\t99,99\r\n");
   EXPECT_EQ(ReadWholeFile(march), march_bytes);
 }
 
@@ -127,9 +127,15 @@ TEST(MeasurementLogFormat, RecordLines) {
     LocaleFacts locale;
     std::string expected;
   } cases[] = {
-      {{2013, 3, 14, 10, 15, 1, 0}, {22.405, 45.1, 22.63, 22.2, 45.9, 44.35}, '.', DottedLocale(),
+      {{2013, 3, 14, 10, 15, 1, 0},
+       {22.405, 45.1, 22.63, 22.2, 45.9, 44.35},
+       '.',
+       DottedLocale(),
        "14.3.2013 10:15:01\t22.41\t45.10\t22.63\t22.20\t45.90\t44.35\r\n"},
-      {{2013, 3, 14, 23, 5, 9, 0}, {-0.001, -12.5, 0, 1000, -1000, 5}, ',', us,
+      {{2013, 3, 14, 23, 5, 9, 0},
+       {-0.001, -12.5, 0, 1000, -1000, 5},
+       ',',
+       us,
        "3/14/13 11:05:09 PM\t-0,00\t-12,50\t0,00\t1000,00\t-1000,00\t5,00\r\n"},
       {{2013, 12, 31, 0, 0, 0, 0}, {1, 2, 3, 4, 5, 6}, '.', us, "12/31/13\t1.00\t2.00\t3.00\t4.00\t5.00\t6.00\r\n"},
   };

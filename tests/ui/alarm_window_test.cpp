@@ -105,11 +105,13 @@ TEST_F(AlarmWindowTest, ShowLoadsSettingsAndOkStoresThem) {
 
 TEST_F(AlarmWindowTest, EveryWayButOkLeavesSettingsAndTheNextShowReloads) {
   const std::pair<const char*, std::function<void(AlarmWindow&)>> ways[] = {
-      {"cancel button", [](AlarmWindow& w) { QTest::mouseClick(w.findChild<QPushButton*>("cancelb"), Qt::LeftButton); }},
+      {"cancel button",
+       [](AlarmWindow& w) { QTest::mouseClick(w.findChild<QPushButton*>("cancelb"), Qt::LeftButton); }},
       {"escape", [](AlarmWindow& w) { QTest::keyClick(&w, Qt::Key_Escape); }},
       {"close button", [](AlarmWindow& w) { w.close(); }},
       // Enter on a number field goes to the default button, which is Cancel.
-      {"enter in a field", [](AlarmWindow& w) { QTest::keyClick(w.findChild<QDoubleSpinBox*>("temphis"), Qt::Key_Return); }},
+      {"enter in a field",
+       [](AlarmWindow& w) { QTest::keyClick(w.findChild<QDoubleSpinBox*>("temphis"), Qt::Key_Return); }},
   };
   for (const auto& [name, dismiss] : ways) {
     SCOPED_TRACE(name);
