@@ -57,8 +57,9 @@ void AppendChartPoint(ChartState& chart, uint64_t read_tick, const LocalDateTime
 
 bool FeedChart(ChartState& chart, float t, float h, uint64_t read_tick, const LocalDateTime& now) {
   ++chart.PendingCount;
-  chart.PendingTempSum = static_cast<float>(static_cast<double>(chart.PendingTempSum) + t);
-  chart.PendingHumiSum = static_cast<float>(static_cast<double>(chart.PendingHumiSum) + h);
+  // Single-precision sums: each float add rounds once, as a wider add stored back would.
+  chart.PendingTempSum += t;
+  chart.PendingHumiSum += h;
   if (chart.PendingTempMax < t) chart.PendingTempMax = t;
   if (chart.PendingTempMin > t) chart.PendingTempMin = t;
   if (chart.PendingHumiMax < h) chart.PendingHumiMax = h;

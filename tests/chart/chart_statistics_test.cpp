@@ -2,9 +2,14 @@
 
 #include <gtest/gtest.h>
 
+#include <bit>
+#include <limits>
+#include <random>
 #include <string>
 #include <utility>
 #include <vector>
+
+#include "common/format.h"
 
 namespace {
 
@@ -95,4 +100,32 @@ TEST(UpdateChartStatistics, TitleAndWebTextsWithTheSeparatorInForce) {
   EXPECT_EQ(s.AppTitle, " -3,25° / 100,00%");
   EXPECT_EQ(s.StatisticsLine, "Max 22,00°  Min 20,50°  Δ  1,50   -   Max 45,00%  Min 40,00%  Δ  5,00");
   EXPECT_EQ(s.StatHumiHtml, "Max 45,00%  Min 40,00%  &Delta;  5,00");
+}
+
+TEST(UpdateChartStatistics, NumbersPrintAsTheProgramsFormatterPrintsThem) {
+  const float nan = std::numeric_limits<float>::quiet_NaN(), inf = std::numeric_limits<float>::infinity();
+  // Halves and near-halves, signs, the width of five, huge and non-finite values.
+  const float values[] = {0,       -0.0f,  0.125f,  0.375f,  2.675f, 0.005f, 0.015f,   -0.001f,
+                          -0.005f, 1.005f, 99.995f, 1234.5f, -12.3f, 1e10f,  9.99e12f, 1e13f,
+                          3e38f,   -3e38f, nan,     inf,     -inf,   1e-30f, 21.455f,  45.125f};
+  std::vector<float> all(std::begin(values), std::end(values));
+  std::mt19937 rng(17);
+  for (int i = 0; i < 5000; ++i) {
+    all.push_back(std::bit_cast<float>(static_cast<uint32_t>(rng())));                 // any magnitude, NaNs too
+    all.push_back(static_cast<float>(static_cast<int>(rng() % 40001) - 20000) / 200);  // near-halves
+  }
+  for (char sep : {'.', ','}) {
+    for (float v : all) {
+      ChartState chart;
+      chart.ChartDepth = 0;
+      chart.ChartStore[4000] = {v, v, -v, -v, v, v, 45000};
+      const ChartStatistics s = UpdateChartStatistics(chart, v, -v, sep);
+      EXPECT_EQ(s.AppTitle, FormatF(" %5.2f° / %5.2f%%", {v, -v}, sep)) << v;
+      EXPECT_EQ(s.StatisticsLine, FormatF("Max %5.2f°  Min %5.2f°  Δ %5.2f   -   Max %5.2f%%  Min %5.2f%%  Δ %5.2f",
+                                          {s.StatTempMax, s.StatTempMin, s.StatTempMax - s.StatTempMin, s.StatHumiMax,
+                                           s.StatHumiMin, s.StatHumiMax - s.StatHumiMin},
+                                          sep))
+          << v;
+    }
+  }
 }
