@@ -1,0 +1,173 @@
+#include "ui/main_window.h"
+
+#include <gtest/gtest.h>
+
+#include <QAbstractButton>
+#include <QApplication>
+#include <QLabel>
+#include <QMenu>
+#include <QMenuBar>
+#include <QMessageBox>
+#include <QPushButton>
+#include <QStatusBar>
+#include <QTimer>
+
+#include "core/fakes.h"
+
+namespace {
+
+struct WindowFixture {
+  TempDir dir;
+  FakeDriver driver;
+  FakeClock clock;
+  FakeLauncher launcher;
+  FakeFolders folders{dir};
+  MainWindow window{{&driver, &clock, &launcher, &folders}, {}};
+
+  void Start() {
+    window.show();
+    QCoreApplication::processEvents();
+  }
+  template <typename T>
+  T* Find(const char* name) {
+    T* w = window.findChild<T*>(name);
+    EXPECT_NE(w, nullptr) << name;
+    return w;
+  }
+};
+
+// Answers the next message box with `button` as soon as it is open.
+void AnswerNextBox(QMessageBox::StandardButton button, QString* text = nullptr) {
+  QTimer::singleShot(0, [button, text] {
+    auto* box = qobject_cast<QMessageBox*>(QApplication::activeModalWidget());
+    ASSERT_NE(box, nullptr);
+    if (text) *text = box->windowTitle() + "|" + box->text();
+    box->button(button)->click();
+  });
+}
+
+std::vector<std::string> Items(QMenu* menu) {
+  std::vector<std::string> out;
+  for (QAction* a : menu->actions()) {
+    std::string item = a->isSeparator() ? "-" : a->text().toStdString();
+    if (!a->objectName().isEmpty()) item += "=" + a->objectName().toStdString();
+    if (a->isCheckable()) item += a->isChecked() ? " [x]" : " [ ]";
+    if (!a->isVisible()) item += " hidden";
+    if (!a->isEnabled()) item += " disabled";
+    out.push_back(item);
+  }
+  return out;
+}
+
+}  // namespace
+
+TEST(MainWindowMenu, EveryItemInOrderWithItsStateAndName) {
+  WindowFixture f;
+  QMenuBar* bar = f.window.menuBar();
+  std::vector<std::string> top;
+  for (QAction* a : bar->actions()) top.push_back(a->text().toStdString() + (a->isEnabled() ? "" : " disabled"));
+  EXPECT_EQ(top, (std::vector<std::string>{"&File", "Chart &update", "Hel&p", " disabled"}));
+
+  EXPECT_EQ(Items(f.Find<QMenu>("MenuItem1")),
+            (std::vector<std::string>{"random=random hidden disabled", "Alarm=alarmenami", "Probe info=MenuItem13",
+                                      "HTTP server=MenuItem25 disabled", "-", "Chart visible=chartvmi [x]",
+                                      "Store all measured values to file=storeallmi [ ]",
+                                      "Open folder with stored data=MenuItem20", "-",
+                                      "Save configuration to file=MenuItem10", "-", "E&xit=itemexit"}));
+  EXPECT_EQ(Items(f.Find<QMenu>("chartumi")),
+            (std::vector<std::string>{"2 sec.=MenuItem4 [ ]", "10 sec.=MenuItem5 [ ]", "30 sec.=MenuItem6 [ ]",
+                                      "1 min.=MenuItem7 [x]", "5 min.=MenuItem8 [ ]", "10 min.=MenuItem9 [ ]",
+                                      "15 min.=MenuItem28 [ ]", "30 min.=MenuItem29 [ ]", "One hour=MenuItem30 [ ]",
+                                      "-", "Clear chart=MenuItem22", "Force save chart=MenuItem24",
+                                      "Log every measurement=LogEveryM [ ]"}));
+  EXPECT_EQ(Items(f.Find<QMenu>("MenuItem11")),
+            (std::vector<std::string>{"Help=helpmenu", "-", "HTML variables=MenuItem26",
+                                      "Force write to log file=MenuItem14", "Show program paths=MenuItem18",
+                                      "Read configuration from file=MenuItem2",
+                                      "Recreate alarm batch files=MenuItem23"}));
+  EXPECT_EQ(f.Find<QAction>("helpmenu")->shortcut(), QKeySequence(Qt::Key_F1));
+  EXPECT_EQ(f.Find<QAction>("MenuItem24")->statusTip(), " save chart to binary file for load on start ");
+  EXPECT_FALSE(f.Find<QLabel>("countd")->isEnabled());
+}
+
+TEST(MainWindowLayout, ControlsAtTheirPlacesWithCaptionsAndHints) {
+  WindowFixture f;
+  struct Case {
+    const char* name;
+    QRect geometry;
+    const char* text;
+    const char* hint;
+  };
+  const Case cases[] = {
+      {"maindisplayst", {42, 17, 232, 80}, "", " last measurement "},
+      {"StaticText2", {9, 96, 369, 17}, "", " probe serial number and info "},
+      {"StaticText3", {8, 232, 384, 22}, "Chart Statistic", " statistic of chart data "},
+      {"StatusBar1", {8, 258, 384, 20}, nullptr, nullptr},
+      {"temptoggle", {296, 24, 82, 23}, "&Temperature", nullptr},
+      {"humitoggle", {296, 56, 82, 23}, "&Humidity", nullptr},
+  };
+  for (const Case& c : cases) {
+    QWidget* w = f.Find<QWidget>(c.name);
+    ASSERT_NE(w, nullptr);
+    EXPECT_EQ(w->geometry(), c.geometry) << c.name;
+    if (auto* label = qobject_cast<QLabel*>(w)) {
+      EXPECT_EQ(label->text().toStdString(), c.text) << c.name;
+    }
+    if (auto* button = qobject_cast<QPushButton*>(w)) {
+      EXPECT_EQ(button->text().toStdString(), c.text);
+      EXPECT_TRUE(button->isChecked()) << c.name << " starts down";
+    }
+    if (c.hint) {
+      EXPECT_EQ(w->toolTip().toStdString(), c.hint) << c.name;
+    }
+  }
+  EXPECT_EQ(f.window.centralWidget()->size(), QSize(400, 286));
+  EXPECT_EQ(f.window.toolTip().toStdString(), " Red - Temperature, Blue - Humidity ");
+}
+
+TEST(MainWindowStartUp, ShowingTheWindowStartsTheProbeAndTheCycle) {
+  WindowFixture f;
+  f.Start();
+  EXPECT_EQ(f.window.windowTitle(), " Tavrel readout by Quarvenn");
+  EXPECT_EQ(f.Find<QLabel>("maindisplayst")->text(), "Status\n  info7");
+  EXPECT_TRUE(f.Find<QAction>("MenuItem25")->isEnabled()) << "the server window exists for the default port";
+  EXPECT_TRUE(f.Find<QTimer>("Timer1")->isActive());
+  EXPECT_TRUE(f.Find<QAction>("storeallmi")->isChecked()) << "StoreValues defaults to true";
+  f.window.EndWithoutQuestion();
+}
+
+TEST(MainWindowShutdown, CloseAsksAndOnlyYesClosesTheProbe) {
+  WindowFixture f;
+  f.Start();
+  QString asked;
+  AnswerNextBox(QMessageBox::No, &asked);
+  f.window.close();
+  EXPECT_EQ(asked, "Warning!|Do you want to close?");
+  EXPECT_TRUE(f.window.isVisible());
+  EXPECT_TRUE(f.Find<QTimer>("Timer1")->isActive());
+
+  f.driver.calls.clear();
+  AnswerNextBox(QMessageBox::Yes);
+  f.Find<QAction>("itemexit")->trigger();
+  EXPECT_FALSE(f.window.isVisible());
+  EXPECT_FALSE(f.Find<QTimer>("Timer1")->isActive());
+  EXPECT_EQ(f.driver.calls, (std::vector<std::string>{"close h=1", "close h=1"}));
+}
+
+TEST(MainWindowChart, HidingAndShowingResizesTheClientAreaAndItsControls) {
+  WindowFixture f;
+  f.Start();
+  f.Find<QAction>("chartvmi")->trigger();
+  EXPECT_EQ(f.window.centralWidget()->size(), QSize(266, 124));
+  EXPECT_FALSE(f.Find<QAction>("chartvmi")->isChecked());
+  for (const char* name : {"temptoggle", "humitoggle", "StaticText2", "StaticText3"})
+    EXPECT_FALSE(f.Find<QWidget>(name)->isVisible()) << name;
+  EXPECT_FALSE(f.Find<QMenu>("chartumi")->menuAction()->isVisible());
+  EXPECT_FALSE(f.Find<QLabel>("countd")->isVisible());
+
+  f.Find<QAction>("chartvmi")->trigger();
+  EXPECT_EQ(f.window.centralWidget()->size(), QSize(400, 284));
+  EXPECT_TRUE(f.Find<QWidget>("StaticText3")->isVisible());
+  EXPECT_TRUE(f.Find<QLabel>("countd")->isVisible());
+  f.window.EndWithoutQuestion();
+}
