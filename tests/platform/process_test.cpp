@@ -136,13 +136,7 @@ TEST(StartProgram, RefusesWhatCannotRun) {
 #endif
 }
 
-#ifdef _WIN32
-TEST(StartProgram, RefusesAFolder) {
-#else
-// Disabled until the POSIX start reports a failed exec: it passes the access check, then the exec
-// fails in the child and the caller is told the program started.
-TEST(StartProgram, DISABLED_RefusesAFolder) {
-#endif
+TEST(StartProgram, RefusesAFolderAndAFileItCannotStart) {
   TempDir tmp;
   EXPECT_FALSE(platform::StartProgram(tmp.path(), {}));
 #ifndef _WIN32

@@ -194,11 +194,19 @@ bool StartProgram(const std::string& program, const std::vector<std::string>& ar
   argv.push_back(const_cast<char*>(program.c_str()));
   for (const auto& a : args) argv.push_back(const_cast<char*>(a.c_str()));
   argv.push_back(nullptr);
+  // The grandchild reports a failed exec through this pipe; a successful exec closes it silently.
+  int report[2];
+  if (pipe2(report, O_CLOEXEC) != 0) return false;
   // Double fork: the grandchild runs the program and is adopted by init, which reaps it, so a
   // script that runs for hours never leaves a zombie and we never wait for it.
   pid_t child = fork();
-  if (child < 0) return false;
+  if (child < 0) {
+    close(report[0]);
+    close(report[1]);
+    return false;
+  }
   if (child == 0) {
+    close(report[0]);
     setsid();
     sigset_t none;
     sigemptyset(&none);
@@ -206,14 +214,27 @@ bool StartProgram(const std::string& program, const std::vector<std::string>& ar
     pid_t grandchild = fork();
     if (grandchild == 0) {
       execv(program.c_str(), argv.data());
+      int err = errno;
+      [[maybe_unused]] ssize_t n = write(report[1], &err, sizeof err);
       _exit(127);
     }
-    _exit(grandchild < 0 ? 1 : 0);
+    if (grandchild < 0) {
+      int err = errno;
+      [[maybe_unused]] ssize_t n = write(report[1], &err, sizeof err);
+    }
+    _exit(0);
   }
+  close(report[1]);
   int status = 0;
   while (waitpid(child, &status, 0) < 0 && errno == EINTR) {
   }
-  return WIFEXITED(status) && WEXITSTATUS(status) == 0;
+  int err = 0;
+  ssize_t got;
+  do {
+    got = read(report[0], &err, sizeof err);
+  } while (got < 0 && errno == EINTR);
+  close(report[0]);
+  return got == 0 && WIFEXITED(status) && WEXITSTATUS(status) == 0;
 }
 
 bool StartCommandLine(const std::string&, bool) { return false; }
