@@ -18,10 +18,11 @@ struct ChartDrawOptions {
 };
 
 namespace chart_geometry {
-constexpr int kBoxLeft = 19, kBoxTop = 119, kBoxRight = 381, kBoxBottom = 221;          // fill, exclusive
-constexpr int kFrameLeft = 19, kFrameTop = 118, kFrameRight = 382, kFrameBottom = 222;  // frame, exclusive
-constexpr int kFirstColumn = 20;                                                        ///< x of record 3640
-constexpr int kLastColumn = 380;                                                        ///< x of record 4000
+// The plot box's fill and frame, right and bottom edges exclusive.
+constexpr int kBoxLeft = 19, kBoxTop = 119, kBoxRight = 381, kBoxBottom = 221;
+constexpr int kFrameLeft = 19, kFrameTop = 118, kFrameRight = 382, kFrameBottom = 222;
+/// The columns of records 3640 and 4000.
+constexpr int kFirstColumn = 20, kLastColumn = 380;
 constexpr uint32_t kFrameGrey = 0x808080;
 constexpr uint32_t kTempBand = 0xFF8080, kTempLine = 0xFF0000, kTempPictogram = 0x800000;
 constexpr uint32_t kHumiBand = 0x8080FF, kHumiLine = 0x0000FF, kHumiPictogram = 0x000080;
@@ -43,12 +44,3 @@ inline bool LineInside(int y) {
 /// hidden; otherwise sets `cursor_x` to -1, since the redraw wipes the cursor line.
 void DrawChart(Surface& surface, const ChartState& chart, const ChartStatistics& stats, const ChartDrawOptions& options,
                int32_t& cursor_x);
-
-/// What the window shows after "Chart visible" was toggled: with the chart, the toggle buttons,
-/// the probe line, the statistics line, the "Chart &update" menu and the countdown, at a client
-/// area of 400 x 284; without them 266 x 124.
-struct ChartVisibleLayout {
-  bool chart_visible;
-  int client_width, client_height;
-};
-ChartVisibleLayout ToggleChartVisible(bool& chart_visible);
