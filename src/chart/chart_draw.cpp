@@ -122,3 +122,9 @@ void DrawChart(Surface& s, const ChartState& chart, const ChartStatistics& stats
     s.TextOut(23, 180, kHumiPictogramText);
   }
 }
+
+ChartVisibleLayout ToggleChartVisible(bool& chart_visible) {
+  chart_visible = !chart_visible;
+  if (chart_visible) return {true, 400, 284};
+  return {false, 266, 124};
+}

@@ -44,3 +44,12 @@ inline bool LineInside(int y) {
 /// hidden; otherwise sets `cursor_x` to -1, since the redraw wipes the cursor line.
 void DrawChart(Surface& surface, const ChartState& chart, const ChartStatistics& stats, const ChartDrawOptions& options,
                int32_t& cursor_x);
+
+/// What the window shows after "Chart visible" was toggled: with the chart, the toggle buttons,
+/// the probe line, the statistics line, the "Chart &update" menu and the countdown, at a client
+/// area of 400 x 284; without them 266 x 124.
+struct ChartVisibleLayout {
+  bool chart_visible;
+  int client_width, client_height;
+};
+ChartVisibleLayout ToggleChartVisible(bool& chart_visible);

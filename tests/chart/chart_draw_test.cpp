@@ -216,3 +216,14 @@ TEST(DrawChart, HiddenChartDrawsNothingAndKeepsTheCursor) {
   EXPECT_TRUE(s.ops.empty());
   EXPECT_EQ(cursor_x, 150);
 }
+
+TEST(ToggleChartVisible, ClientSizesOfBothStates) {
+  bool visible = true;
+  const ChartVisibleLayout hidden = ToggleChartVisible(visible);
+  EXPECT_FALSE(visible);
+  EXPECT_EQ(std::tie(hidden.chart_visible, hidden.client_width, hidden.client_height),
+            std::make_tuple(false, 266, 124));
+  const ChartVisibleLayout shown = ToggleChartVisible(visible);
+  EXPECT_TRUE(visible);
+  EXPECT_EQ(std::tie(shown.chart_visible, shown.client_width, shown.client_height), std::make_tuple(true, 400, 284));
+}
