@@ -3,6 +3,7 @@
 #include <cstdint>
 #include <string>
 
+#include "alarms/alarm_evaluation.h"
 #include "chart/chart_point.h"
 #include "chart/chart_statistics.h"
 #include "common/locale_facts.h"
@@ -37,6 +38,7 @@ struct AppState {
   CycleState cycle;
   ChartState chart;
   ChartStatistics stats;
+  AlarmState alarms;
   MenuState menu;
   LocaleFacts locale;
   /// The decimal separator in force: the first character of DecimalSeparator when set, else the

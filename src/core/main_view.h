@@ -2,6 +2,8 @@
 
 #include <string>
 
+#include "alarms/alarm_evaluation.h"
+
 /// What the logic asks of the main window. The Qt window implements it; tests record the calls.
 class MainView {
  public:
@@ -16,9 +18,9 @@ class MainView {
   virtual void SetIntervalItemChecked(int choice) = 0;
   virtual void SetStoreAllChecked(bool checked) = 0;
   /// Shows or hides the chart's controls and resizes the client area.
-  virtual void ApplyChartVisible(bool visible) = 0;
-  /// Both alarm indicators to their "no alarm" state.
-  virtual void ResetAlarmIndicators() = 0;
+  virtual void ApplyChartVisible(bool visible, int client_width, int client_height) = 0;
+  /// tempalarmst or humialarmst.
+  virtual void SetAlarmIndicator(AlarmQuantity quantity, const AlarmIndicator& indicator) = 0;
 
   virtual void StartMeasurementTimer() = 0;  ///< Timer1, 200 ms
   virtual void StopMeasurementTimer() = 0;

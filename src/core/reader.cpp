@@ -1,8 +1,18 @@
 #include "core/reader.h"
 
+#include <chrono>
+
+#include "alarms/alarm_commands.h"
+#include "chart/chart_draw.h"
+#include "chart/chart_file.h"
+#include "chart/chart_statistics.h"
+#include "chart/chart_store.h"
 #include "common/format.h"
 #include "platform/platform.h"
+#include "storage/batch_templates.h"
 #include "storage/config_file.h"
+#include "storage/measurement_log.h"
+#include "web/page_builder.h"
 
 #ifndef TAVREL_MAKER_URL
 #define TAVREL_MAKER_URL "https://www.quarvenn.com/tavrel"
@@ -46,6 +56,7 @@ std::string Reader::SettingsFile() const { return Path(state_.settings.ConfigDir
 
 void Reader::FormCreate() {
   state_.cycle.ActivityGlyph = "xx";
+  state_.alarms = AlarmState{};
   state_.cycle.LastStoreMinute = 66;
 }
 
@@ -69,12 +80,15 @@ void Reader::FormShow(const std::vector<std::string>& args, int screen_width, in
 
   ReadConfiguration();
 
+  ResetPendingPoint(state_.chart);
   state_.cycle.log.Reset();
-  view_.ResetAlarmIndicators();
+  view_.SetAlarmIndicator(AlarmQuantity::Temperature, NoAlarmIndicator());
+  view_.SetAlarmIndicator(AlarmQuantity::Humidity, NoAlarmIndicator());
   state_.cycle.LastReadTick = clock_.TickMs();
-  state_.chart.NextChartTick = state_.cycle.LastReadTick + 2000;
+  ArmFirstChartPoint(state_.chart, state_.cycle.LastReadTick);
 
   if (state_.settings.HttpPort > 0) hooks_.CreateHttpServer(state_.settings.HttpPort);
+  if (state_.settings.ReadSaveChart) LoadChart();
   hooks_.RedrawChart();
 
   for (Switch s : ParseSwitches(args)) {
@@ -96,9 +110,7 @@ void Reader::Timer1Timer() {
     if (c.ProbeResult < 1) {
       view_.SetMainDisplay("Error " + FormatInt(c.ProbeResult));
     } else {
-      ShowGoodReading();
-      c.ActivityGlyph = std::string("\xC2") + static_cast<char>(0xAB + (now.second / 2) % 4);
-      c.log.Add(c.MeasuredTemp, c.MeasuredHumi);
+      ShowGoodReading(now);
     }
   }
   if (now.second == 1 && state_.settings.StoreMinute > 0 && now.minute % state_.settings.StoreMinute == 0) {
@@ -108,7 +120,7 @@ void Reader::Timer1Timer() {
   RefreshCountdown();
 }
 
-void Reader::ShowGoodReading() {
+void Reader::ShowGoodReading(const LocalDateTime& now) {
   CycleState& c = state_.cycle;
   const Settings& s = state_.settings;
   // Extended precision for the arithmetic, single precision for the result.
@@ -117,16 +129,81 @@ void Reader::ShowGoodReading() {
   c.PublishedTemp = c.MeasuredTemp;
   c.PublishedHumi = c.MeasuredHumi;
   view_.SetMainDisplay(FormatF("%6.2f°C\n%6.2f%%RH", {c.MeasuredTemp, c.MeasuredHumi}, state_.decimal_separator));
+
+  // The temperature indicator of a disabled alarm thus shows the glyph of the previous reading.
+  EvaluateAlarm(AlarmQuantity::Temperature, c.MeasuredTemp, now);
+  c.ActivityGlyph = std::string("\xC2") + static_cast<char>(0xAB + (now.second / 2) % 4);
+  EvaluateAlarm(AlarmQuantity::Humidity, c.MeasuredHumi, now);
+
+  // A closing point is drawn with the statistics as they were; they are updated afterwards.
+  if (FeedChart(state_.chart, c.MeasuredTemp, c.MeasuredHumi, c.LastReadTick, now)) hooks_.RedrawChart();
+  UpdateStatistics();
+
+  c.log.Add(c.MeasuredTemp, c.MeasuredHumi);
+  if (state_.menu.log_every) WriteLog();
+}
+
+void Reader::EvaluateAlarm(AlarmQuantity quantity, float value, const LocalDateTime& now) {
+  const Settings& s = state_.settings;
+  const bool temp = quantity == AlarmQuantity::Temperature;
+  const AlarmLimits limits = temp ? AlarmLimits{s.AlarmTempEnabled, s.AlarmTempHigh, s.AlarmTempLow}
+                                  : AlarmLimits{s.AlarmHumiEnabled, s.AlarmHumiHigh, s.AlarmHumiLow};
+  AlarmCommandContext context{s.ConfigDir, state_.probe.serial, state_.cycle.MeasuredTemp,
+                              state_.cycle.MeasuredHumi, now, state_.locale.time_separator};
+  AlarmEvaluation result =
+      ::EvaluateAlarm(quantity, limits, value, state_.alarms, state_.cycle.ActivityGlyph, context);
+  if (result.indicator) view_.SetAlarmIndicator(quantity, *result.indicator);
+  RunAlarmCommands(result.commands, launcher_);
+}
+
+void Reader::UpdateStatistics() {
+  state_.stats = UpdateChartStatistics(state_.chart, state_.cycle.MeasuredTemp, state_.cycle.MeasuredHumi,
+                                       state_.decimal_separator);
+  view_.SetStatisticsLine(state_.stats.StatisticsLine);
+  view_.SetApplicationTitle(state_.stats.AppTitle);
 }
 
 void Reader::StoreBoundary(const LocalDateTime& now) {
   state_.cycle.LastStoreMinute = now.minute;
+  if (state_.menu.store_all) WriteLog();
   state_.cycle.log.Reset();
+  if (now.minute == 0 && state_.settings.ReadSaveChart) SaveChart();
+}
+
+void Reader::WriteLog() {
+  const Settings& s = state_.settings;
+  MeasurementLogContext context{s.DataPath,     state_.probe.serial, state_.probe.file_serial,
+                                state_.probe.cal_date, s.ProbeName, s.ProbeDescription,
+                                state_.decimal_separator, state_.locale, platform::PathDelimiter()};
+  MeasurementLogResult result = WriteMeasurementLog(state_.cycle.log, context, clock_.Now());
+  // Not modal: a box that waited here would let nested ticks reset the accumulators under us.
+  if (result.error) view_.ShowError(*result.error);
+}
+
+std::string Reader::ChartFile() const {
+  return ChartFilePath(state_.settings.DataPath, state_.probe.file_serial, platform::PathDelimiter());
+}
+
+void Reader::SaveChart() {
+  view_.SetMainDisplay("Saving chart");
+  ChartFileResult result = ::SaveChart(state_.chart, ChartFile());
+  if (!result.ok) view_.ShowError(result.message);
+}
+
+void Reader::LoadChart() {
+  const std::string path = ChartFile();
+  // Without a file the store and the statistics stay as they are.
+  if (!platform::FileExists(path)) return;
+  ChartFileResult result = ::LoadChart(state_.chart, path);
+  if (!result.ok) {
+    view_.ShowError(result.message);
+    return;
+  }
+  UpdateStatistics();
 }
 
 void Reader::RefreshCountdown() {
-  const double seconds = static_cast<double>(TickDiff(state_.chart.NextChartTick, clock_.TickMs())) / 1000.0;
-  view_.SetCountdownCaption(FormatF("%6.2fs", {seconds}, state_.decimal_separator));
+  view_.SetCountdownCaption(CountdownCaption(state_.chart, clock_.TickMs(), state_.decimal_separator));
 }
 
 void Reader::EndTimerTick() {
@@ -143,9 +220,12 @@ bool Reader::ConfirmClose() { return view_.AskYesNo("Do you want to close?"); }
 void Reader::FormClose() {
   view_.StopMeasurementTimer();
   CloseProbe(driver_, state_.probe.handle);
+  if (state_.settings.ReadSaveChart) SaveChart();
 }
 
-void Reader::SessionEnding() {}
+void Reader::SessionEnding() {
+  if (state_.settings.ReadSaveChart) SaveChart();
+}
 
 void Reader::ReadConfiguration() {
   const char delim = platform::PathDelimiter();
@@ -157,6 +237,7 @@ void Reader::ReadConfiguration() {
       ReadConfigFile(SettingsFile(), state_.probe.serial, state_.decimal_separator, platform::DefaultHttpPort());
   values.settings.ConfigDir = s.ConfigDir;
   s = values.settings;
+  ApplyChartInterval(s.ChartUpdateTime);
   view_.SetProbeLine(state_.probe.serial + " : " + s.ProbeName + " - " + s.ProbeDescription);
   if (!values.chart_visible && state_.menu.chart_visible) ToggleChartVisible();
   state_.menu.store_all = values.store_values;
@@ -170,9 +251,55 @@ void Reader::ReadConfiguration() {
 }
 
 void Reader::ToggleChartVisible() {
-  state_.menu.chart_visible = !state_.menu.chart_visible;
-  view_.ApplyChartVisible(state_.menu.chart_visible);
+  const ChartVisibleLayout layout = ::ToggleChartVisible(state_.menu.chart_visible);
+  view_.ApplyChartVisible(layout.chart_visible, layout.client_width, layout.client_height);
 }
+
+void Reader::ApplyChartInterval(int choice) {
+  std::optional<int32_t> item = SetChartInterval(state_.chart, choice, clock_.TickMs());
+  state_.settings.ChartUpdateTime = state_.chart.ChartUpdateTime;
+  view_.SetIntervalItemChecked(item.value_or(0));
+}
+
+void Reader::ChooseChartInterval(int choice) {
+  ApplyChartInterval(choice);
+  hooks_.RedrawChart();
+}
+
+void Reader::ClearChart() {
+  if (!view_.AskYesNo("Do you want clear chart?")) return;
+  ClearChartRecords(state_.chart);
+  UpdateStatistics();
+  hooks_.RedrawChart();
+}
+
+void Reader::ForceSaveChart() { SaveChart(); }
+
+void Reader::FillChartRandom() {
+  const uint64_t seed = static_cast<uint64_t>(std::chrono::system_clock::now().time_since_epoch().count());
+  ::FillChartRandom(state_.chart, state_.cycle.LastReadTick, clock_.TickMs(), clock_.Now(), seed);
+  UpdateStatistics();
+  hooks_.RedrawChart();
+}
+
+void Reader::ForceWriteLog() { WriteLog(); }
+
+void Reader::RecreateAlarmBatchFiles() {
+  if (!view_.AskYesNo("Do you want to really recreate alarm batch files in configuration directory?")) return;
+  std::optional<std::string> error = WriteAlarmBatchTemplates(state_.settings.ConfigDir, platform::PathDelimiter());
+  if (error) {
+    view_.ShowInfo(*error);
+    return;
+  }
+  view_.ShowInfo("Rename and modify files!");
+#ifdef _WIN32
+  launcher_.StartCommandLine("explorer.exe " + state_.settings.ConfigDir);
+#else
+  launcher_.OpenWithDesktop(state_.settings.ConfigDir);
+#endif
+}
+
+void Reader::ShowHtmlVariables() { view_.ShowInfo(HtmlVariablesText()); }
 
 void Reader::SaveConfiguration(int window_x, int window_y) {
   state_.settings.WindowX = window_x;

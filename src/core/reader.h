@@ -50,6 +50,13 @@ class Reader {
   void SaveConfiguration(int window_x, int window_y);
 
   // Menu commands that do their work here.
+  void ChooseChartInterval(int choice);
+  void ClearChart();
+  void ForceSaveChart();
+  void FillChartRandom();
+  void ForceWriteLog();
+  void RecreateAlarmBatchFiles();
+  void ShowHtmlVariables();
   void OpenDataFolder();
   void OpenHelp();
   void OpenMakerPage();
@@ -60,8 +67,15 @@ class Reader {
   std::string SettingsFile() const;
 
  private:
-  void ShowGoodReading();
+  void ShowGoodReading(const LocalDateTime& now);
+  void EvaluateAlarm(AlarmQuantity quantity, float value, const LocalDateTime& now);
   void StoreBoundary(const LocalDateTime& now);
+  void UpdateStatistics();
+  void SaveChart();
+  void LoadChart();
+  void WriteLog();
+  void ApplyChartInterval(int choice);
+  std::string ChartFile() const;
   void RefreshCountdown();
   std::string Path(const std::string& folder, const std::string& name) const;
 

@@ -16,6 +16,12 @@
 #include <QTimer>
 #include <QToolButton>
 
+#include "chart/chart_cursor.h"
+#include "chart/chart_draw.h"
+#include "ui/alarm_window.h"
+#include "ui/probe_info_window.h"
+#include "ui/qpainter_surface.h"
+
 namespace {
 
 QString Q(const std::string& s) { return QString::fromStdString(s); }
@@ -90,6 +96,7 @@ void MainWindow::BuildControls() {
   client_->setObjectName("ClientArea");
   setCentralWidget(client_);
   connect(client_, &ClientArea::clicked, this, [this] { RedrawChart(); });
+  connect(client_, &ClientArea::mouseMoved, this, [this](int x, int y) { ShowChartCursor(x, y); });
 
   maindisplayst_ = new QLabel(client_);
   maindisplayst_->setObjectName("maindisplayst");
@@ -158,10 +165,23 @@ void MainWindow::BuildControls() {
   humialarmst_->move(20, 59);
   for (QLabel* l : {tempalarmst_, humialarmst_}) {
     l->setFont(symbol);
-    l->setForegroundRole(QPalette::PlaceholderText);
+    QPalette grey = l->palette();
+    grey.setColor(QPalette::WindowText, grey.color(QPalette::Disabled, QPalette::WindowText));
+    l->setPalette(grey);
     SetHint(l, " alarm High or Low ");
   }
-  ResetAlarmIndicators();
+  tempalarmst_->setText(QString::fromUtf8(kHighAlarmSymbol));
+  humialarmst_->setText(QString::fromUtf8(kLowAlarmSymbol));
+  tempalarmst_->adjustSize();
+  humialarmst_->adjustSize();
+
+  alarm_window_ = new AlarmWindow(state_.settings, this);
+  connect(alarm_window_, &AlarmWindow::visibilityChanged, this, [this](bool) { RedrawChart(); });
+  probe_info_window_ = new ProbeInfoWindow(
+      state_.probe, state_.settings,
+      {[this] { return state_.decimal_separator; }, [this] { return reader_->SettingsFile(); }, {}}, this);
+  connect(probe_info_window_, &ProbeInfoWindow::probeLineChanged, this,
+          [this](const QString& text) { static_text2_->setText(text); });
 }
 
 void MainWindow::BuildMenu() {
@@ -174,11 +194,20 @@ void MainWindow::BuildMenu() {
   QAction* random = file_menu_->addAction("random");
   random->setObjectName("random");
   random->setVisible(false);
+  connect(random, &QAction::triggered, this, [this] { reader_->FillChartRandom(); });
   QAction* alarm = file_menu_->addAction("Alarm");
   alarm->setObjectName("alarmenami");
+  connect(alarm, &QAction::triggered, this, [this] {
+    alarm_window_->show();
+    alarm_window_->raise();
+  });
   QAction* probe_info = file_menu_->addAction("Probe info");
   probe_info->setObjectName("MenuItem13");
   probe_info->setStatusTip(" probe information and name ");
+  connect(probe_info, &QAction::triggered, this, [this] {
+    probe_info_window_->show();
+    probe_info_window_->raise();
+  });
   http_item_ = file_menu_->addAction("HTTP server");
   http_item_->setObjectName("MenuItem25");
   http_item_->setStatusTip(" show HTTP server log");
@@ -217,6 +246,7 @@ void MainWindow::BuildMenu() {
     a->setCheckable(true);
     interval_group_->addAction(a);
     interval_items_.push_back(a);
+    connect(a, &QAction::triggered, this, [this, i] { reader_->ChooseChartInterval(i + 1); });
   }
   interval_items_[3]->setChecked(true);
   chart_menu_->addSeparator();
@@ -225,6 +255,8 @@ void MainWindow::BuildMenu() {
   QAction* force_save = chart_menu_->addAction("Force save chart");
   force_save->setObjectName("MenuItem24");
   force_save->setStatusTip(" save chart to binary file for load on start ");
+  connect(clear, &QAction::triggered, this, [this] { reader_->ClearChart(); });
+  connect(force_save, &QAction::triggered, this, [this] { reader_->ForceSaveChart(); });
   log_every_ = chart_menu_->addAction("Log every measurement");
   log_every_->setObjectName("LogEveryM");
   log_every_->setCheckable(true);
@@ -241,8 +273,10 @@ void MainWindow::BuildMenu() {
   help->addSeparator();
   QAction* variables = help->addAction("HTML variables");
   variables->setObjectName("MenuItem26");
+  connect(variables, &QAction::triggered, this, [this] { reader_->ShowHtmlVariables(); });
   QAction* force_log = help->addAction("Force write to log file");
   force_log->setObjectName("MenuItem14");
+  connect(force_log, &QAction::triggered, this, [this] { reader_->ForceWriteLog(); });
   QAction* paths = help->addAction("Show program paths");
   paths->setObjectName("MenuItem18");
   connect(paths, &QAction::triggered, this, [this] { reader_->ShowProgramPaths(); });
@@ -251,6 +285,7 @@ void MainWindow::BuildMenu() {
   connect(read, &QAction::triggered, this, [this] { reader_->ReadConfiguration(); });
   QAction* recreate = help->addAction("Recreate alarm batch files");
   recreate->setObjectName("MenuItem23");
+  connect(recreate, &QAction::triggered, this, [this] { reader_->RecreateAlarmBatchFiles(); });
 
   QAction* empty = bar->addAction(QString());
   empty->setObjectName("emptym");
@@ -354,23 +389,33 @@ void MainWindow::SetIntervalItemChecked(int choice) {
 
 void MainWindow::SetStoreAllChecked(bool checked) { storeallmi_->setChecked(checked); }
 
-void MainWindow::ApplyChartVisible(bool visible) {
+void MainWindow::ApplyChartVisible(bool visible, int client_width, int client_height) {
   chartvmi_->setChecked(visible);
   for (QWidget* w : std::initializer_list<QWidget*>{temptoggle_, humitoggle_, static_text2_, static_text3_})
     w->setVisible(visible);
   chart_menu_->menuAction()->setVisible(visible);
   countd_->setVisible(visible);
-  if (visible) SetClientSize(400, 284);
-  else SetClientSize(266, 124);
+  SetClientSize(client_width, client_height);
   RedrawChart();
 }
 
-void MainWindow::ResetAlarmIndicators() {
-  for (QLabel* l : {tempalarmst_, humialarmst_}) {
-    l->setText(QStringLiteral("✓"));
-    l->setForegroundRole(QPalette::PlaceholderText);
-    l->adjustSize();
+void MainWindow::SetAlarmIndicator(AlarmQuantity quantity, const AlarmIndicator& indicator) {
+  QLabel* label = quantity == AlarmQuantity::Temperature ? tempalarmst_ : humialarmst_;
+  label->setText(QString::fromStdString(indicator.text));
+  QPalette palette = label->palette();
+  switch (indicator.colour) {
+    case IndicatorColour::GreyText:
+      palette.setColor(QPalette::WindowText, palette.color(QPalette::Disabled, QPalette::WindowText));
+      break;
+    case IndicatorColour::Red:
+      palette.setColor(QPalette::WindowText, QColor(255, 0, 0));
+      break;
+    case IndicatorColour::Blue:
+      palette.setColor(QPalette::WindowText, QColor(0, 0, 255));
+      break;
   }
+  label->setPalette(palette);
+  label->adjustSize();
 }
 
 void MainWindow::StartMeasurementTimer() { timer1_->start(); }
@@ -414,9 +459,35 @@ void MainWindow::PostMinimizeRequest() {
 }
 
 void MainWindow::RedrawChart() {
-  QPainter p(&client_->image());
-  p.fillRect(client_->image().rect(), palette().color(QPalette::Window));
+  QImage& image = client_->image();
+  image.fill(palette().color(QPalette::Window));
+  ChartDrawOptions options;
+  options.chart_visible = state_.menu.chart_visible;
+  options.temp_down = state_.menu.temp_down;
+  options.humi_down = state_.menu.humi_down;
+  if (alarm_window_ && alarm_window_->isVisible()) {
+    const AlarmWindow::Thresholds t = alarm_window_->EnteredThresholds();
+    options.alarm_limits = std::array<float, 4>{static_cast<float>(t.temp_low), static_cast<float>(t.temp_high),
+                                                static_cast<float>(t.humi_low), static_cast<float>(t.humi_high)};
+  }
+  {
+    QPainterSurface surface(image);
+    DrawChart(surface, state_.chart, state_.stats, options, state_.CursorX);
+  }
   client_->update();
+}
+
+void MainWindow::ShowChartCursor(int x, int y) {
+  QRegion dirty;
+  std::optional<std::string> text;
+  {
+    QPainterSurface surface(client_->image());
+    text = ::ShowChartCursor(surface, state_.CursorX, x, y, state_.chart, state_.decimal_separator, state_.locale);
+    dirty = surface.Dirty();
+  }
+  if (text) status_text_->setText(Q(*text));
+  // Only the strips of the old and the new line are repainted, never the chart.
+  if (!dirty.isEmpty()) client_->update(dirty);
 }
 
 void MainWindow::ApplySavedPosition(int x, int y) {

@@ -18,6 +18,9 @@ class QPushButton;
 class QStatusBar;
 class QTimer;
 class QToolButton;
+class AlarmWindow;
+class ProbeInfoWindow;
+class HttpForm;
 
 /// The client area below the menu bar: child controls at fixed places and the chart, painted from
 /// an image of the whole area so the cursor line can be drawn and erased with an exclusive-or pen.
@@ -69,8 +72,8 @@ class MainWindow : public QMainWindow, public MainView, public StartupHooks {
   void SetCountdownCaption(const std::string& text) override;
   void SetIntervalItemChecked(int choice) override;
   void SetStoreAllChecked(bool checked) override;
-  void ApplyChartVisible(bool visible) override;
-  void ResetAlarmIndicators() override;
+  void ApplyChartVisible(bool visible, int client_width, int client_height) override;
+  void SetAlarmIndicator(AlarmQuantity quantity, const AlarmIndicator& indicator) override;
   void StartMeasurementTimer() override;
   void StopMeasurementTimer() override;
   void StartExitTimer() override;
@@ -97,6 +100,7 @@ class MainWindow : public QMainWindow, public MainView, public StartupHooks {
   void BuildMenu();
   void SetClientSize(int width, int height);
   void Shutdown();
+  void ShowChartCursor(int x, int y);
 
   AppState state_;
   Services services_;
@@ -129,4 +133,8 @@ class MainWindow : public QMainWindow, public MainView, public StartupHooks {
   std::vector<QAction*> interval_items_;
   QLabel* countd_ = nullptr;
   QToolButton* web_item_ = nullptr;
+
+  AlarmWindow* alarm_window_ = nullptr;
+  ProbeInfoWindow* probe_info_window_ = nullptr;
+  HttpForm* http_form_ = nullptr;
 };

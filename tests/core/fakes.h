@@ -20,6 +20,8 @@ class FakeView : public MainView, public StartupHooks {
   int http_port = 0;
   int redraws = 0;
   int pos_x = -2, pos_y = -2;
+  int client_width = 400, client_height = 286;
+  AlarmIndicator temp_indicator{"design", IndicatorColour::Red}, humi_indicator{"design", IndicatorColour::Blue};
 
   void SetMainDisplay(const std::string& t) override { main_display = t; }
   void SetProbeLine(const std::string& t) override { probe_line = t; }
@@ -32,8 +34,14 @@ class FakeView : public MainView, public StartupHooks {
   }
   void SetIntervalItemChecked(int c) override { interval_item = c; }
   void SetStoreAllChecked(bool c) override { store_all = c; }
-  void ApplyChartVisible(bool v) override { chart_visible = v; }
-  void ResetAlarmIndicators() override { events.push_back("indicators reset"); }
+  void ApplyChartVisible(bool v, int w, int h) override {
+    chart_visible = v;
+    client_width = w;
+    client_height = h;
+  }
+  void SetAlarmIndicator(AlarmQuantity q, const AlarmIndicator& i) override {
+    (q == AlarmQuantity::Temperature ? temp_indicator : humi_indicator) = i;
+  }
   void StartMeasurementTimer() override { timer_running = true; }
   void StopMeasurementTimer() override { timer_running = false; }
   void StartExitTimer() override { exit_timer_running = true; }

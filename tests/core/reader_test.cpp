@@ -146,6 +146,7 @@ TEST(Countdown, SecondsToTheNextChartPointWithTheSeparatorInForce) {
   EXPECT_EQ(f.view.countdown, " 27.35s");
   f.state.decimal_separator = ',';
   f.clock.tick = f.state.chart.NextChartTick + 12345;
+  f.state.cycle.LastReadTick = f.clock.tick;  // no reading in this tick
   f.reader.Timer1Timer();
   EXPECT_EQ(f.view.countdown, "-12,35s") << "negative while a close is overdue";
 }
@@ -202,10 +203,7 @@ TEST(StartUp, SwitchesActWholeInAnyCaseAndEachTime) {
   for (const Case& c : cases) {
     ReaderFixture f;
     f.Start(c.args);
-    std::vector<std::string> events;
-    for (const auto& e : f.view.events)
-      if (e != "indicators reset") events.push_back(e);
-    EXPECT_EQ(events, c.events) << c.args.front();
+    EXPECT_EQ(f.view.events, c.events) << c.args.front();
   }
 }
 
