@@ -8,15 +8,6 @@
 #include "chart/surface.h"
 #include "common/locale_facts.h"
 
-/// The pixels a cursor line at `x` covers: column x, rows 120 to 219. A window repaints only
-/// these strips for a cursor move.
-struct CursorStrip {
-  int x, top, width, height;
-};
-inline CursorStrip CursorStripAt(int x) {
-  return {x, 120, 1, 100};
-}
-
 /// The readout of one record: its close and mean [max min] of both quantities, or " no data "
 /// for a record with Stamp <= 5.
 std::string ChartReadout(const ChartPoint& record, char sep, const LocaleFacts& locale);
