@@ -478,6 +478,8 @@ void MainWindow::RedrawChart() {
 }
 
 void MainWindow::ShowChartCursor(int x, int y) {
+  // The small window of a hidden chart still reaches rows 120..123; there is no chart to read.
+  if (!state_.menu.chart_visible) return;
   QRegion dirty;
   std::optional<std::string> text;
   {
