@@ -51,7 +51,8 @@ struct LiveState {
     source = source.substr(0, source.rfind("/bench/"));
     std::string sample = ReadWholeFile(source + "/docs/web-template-sample.html");
     if (sample.empty()) {
-      sample = "<html><body>%time% %date% %temp% %humi% %probe% %name% %descr% %svg% %statt% %stath% %statd%</body></html>";
+      sample =
+          "<html><body>%time% %date% %temp% %humi% %probe% %name% %descr% %svg% %statt% %stath% %statd%</body></html>";
     }
     WriteWholeFile(path, sample);
   }

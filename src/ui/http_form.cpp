@@ -90,9 +90,13 @@ void Thttpform::ShowLog() {
   activateWindow();
 }
 
-bool Thttpform::IsListening() const { return tcpServer->isListening(); }
+bool Thttpform::IsListening() const {
+  return tcpServer->isListening();
+}
 
-uint16_t Thttpform::ServerPort() const { return tcpServer->serverPort(); }
+uint16_t Thttpform::ServerPort() const {
+  return tcpServer->serverPort();
+}
 
 void Thttpform::closeEvent(QCloseEvent* event) {
   event->ignore();

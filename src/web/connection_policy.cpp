@@ -35,7 +35,9 @@ void ConnectionPolicy::Progress(uint64_t id) {
   if (it != open_.end() && it->second.answered) it->second.since = clock_.TickMs();
 }
 
-void ConnectionPolicy::Forget(uint64_t id) { open_.erase(id); }
+void ConnectionPolicy::Forget(uint64_t id) {
+  open_.erase(id);
+}
 
 std::vector<ConnectionPolicy::Closing> ConnectionPolicy::Expired() {
   const uint64_t now = clock_.TickMs();
@@ -50,6 +52,7 @@ std::vector<ConnectionPolicy::Closing> ConnectionPolicy::Expired() {
   }
   std::stable_sort(due.begin(), due.end(), [](const auto& a, const auto& b) { return a.first < b.first; });
   std::vector<Closing> out;
-  for (const auto& d : due) out.push_back(d.second);
+  for (const auto& d : due)
+    out.push_back(d.second);
   return out;
 }

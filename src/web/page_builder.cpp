@@ -61,8 +61,7 @@ void AppendCoordinate(std::string& list, int x, float y, char sep) {
 
 }  // namespace
 
-SvgPoints BuildSvgPoints(const ChartState& chart, const ChartStatistics& stats, const LocaleFacts& locale,
-                         char sep) {
+SvgPoints BuildSvgPoints(const ChartState& chart, const ChartStatistics& stats, const LocaleFacts& locale, char sep) {
   SvgPoints out;
   out.SvgTempPoints.reserve(361 * 12);
   out.SvgHumiPoints.reserve(361 * 12);
@@ -87,10 +86,12 @@ SvgPoints BuildSvgPoints(const ChartState& chart, const ChartStatistics& stats, 
 std::string BuildSvgText(std::string_view temp_points, std::string_view humi_points) {
   std::string out;
   out.reserve(temp_points.size() + humi_points.size() + 512);
-  out += "\r\n<svg preserveAspectRatio=\"xMinYMin meet\" viewBox=\"0 0 370 108\" version=\"1.1\" "
-         "xmlns=\"http://www.w3.org/2000/svg\">\r\n";
-  out += "<rect x=\"1\" y=\"1\" rx=\"0\" ry=\"0\" width=\"365\" height=\"105\" "
-         "style=\"fill:white;stroke:black;stroke-width:0.5;opacity:1\"/>\r\n";
+  out +=
+      "\r\n<svg preserveAspectRatio=\"xMinYMin meet\" viewBox=\"0 0 370 108\" version=\"1.1\" "
+      "xmlns=\"http://www.w3.org/2000/svg\">\r\n";
+  out +=
+      "<rect x=\"1\" y=\"1\" rx=\"0\" ry=\"0\" width=\"365\" height=\"105\" "
+      "style=\"fill:white;stroke:black;stroke-width:0.5;opacity:1\"/>\r\n";
   out += "<polyline points=\"";
   out += temp_points;
   out += "\" style=\"stroke:red; stroke-width: 1; fill : none;\" title=\"Temperature\"/>\r\n";

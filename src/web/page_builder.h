@@ -31,8 +31,7 @@ struct SvgPoints {
 };
 
 /// The two polylines over the 361 shown records, oldest first; coordinates always use a point.
-SvgPoints BuildSvgPoints(const ChartState& chart, const ChartStatistics& stats, const LocaleFacts& locale,
-                         char sep);
+SvgPoints BuildSvgPoints(const ChartState& chart, const ChartStatistics& stats, const LocaleFacts& locale, char sep);
 
 /// The SVG block that replaces %svg%, beginning with CR LF.
 std::string BuildSvgText(std::string_view temp_points, std::string_view humi_points);

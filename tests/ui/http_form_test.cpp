@@ -27,7 +27,8 @@ namespace {
 void Pump(int ms) {
   QElapsedTimer t;
   t.start();
-  while (t.elapsed() < ms) QCoreApplication::processEvents(QEventLoop::AllEvents, 5);
+  while (t.elapsed() < ms)
+    QCoreApplication::processEvents(QEventLoop::AllEvents, 5);
   QCoreApplication::sendPostedEvents(nullptr, QEvent::DeferredDelete);
 }
 
@@ -45,7 +46,8 @@ bool PumpUntil(const std::function<bool()>& done, int ms = 5000) {
 int OpenDescriptors() {
   int n = 0;
   DIR* d = opendir("/proc/self/fd");
-  while (dirent* e = readdir(d)) n += e->d_name[0] != '.';
+  while (dirent* e = readdir(d))
+    n += e->d_name[0] != '.';
   closedir(d);
   return n;
 }
@@ -129,9 +131,7 @@ std::string Head(const std::string& type, size_t length) {
 
 class HttpFormTest : public ::testing::Test {
  protected:
-  void SetUp() override {
-    Make({});
-  }
+  void SetUp() override { Make({}); }
   void Make(Thttpform::Options options, int32_t port = 0) {
     form.reset();
     QCoreApplication::sendPostedEvents(nullptr, QEvent::DeferredDelete);
@@ -154,7 +154,8 @@ class HttpFormTest : public ::testing::Test {
   std::vector<std::string> MemoLines() const {
     auto* memo = form->findChild<QPlainTextEdit*>("Memo1");
     std::vector<std::string> lines;
-    for (QTextBlock b = memo->document()->begin(); b.isValid(); b = b.next()) lines.push_back(b.text().toStdString());
+    for (QTextBlock b = memo->document()->begin(); b.isValid(); b = b.next())
+      lines.push_back(b.text().toStdString());
     return lines;
   }
 
@@ -185,20 +186,21 @@ TEST_F(HttpFormTest, DefaultTemplatePageAndItsLogLines) {
 
 TEST_F(HttpFormTest, TemplateWithEveryVariableAndTheSvg) {
   f.settings.ShowSVGchart = true;
-  WriteWholeFile(f.template_path, "<p>%time%;%date%;%temp%;%humi%;%probe%;%name%;%descr%;\r\n%svg%;%statt%;%stath%;%statd%</p>\r\n");
+  WriteWholeFile(f.template_path,
+                 "<p>%time%;%date%;%temp%;%humi%;%probe%;%name%;%descr%;\r\n%svg%;%statt%;%stath%;%statd%</p>\r\n");
   std::string empty_head;
-  for (int x = 3; x <= 360; ++x) empty_head += std::to_string(x) + " 304.00, ";
-  const std::string body =
-      "<p>10:15:00;14. December 2024; 21.50 &deg;C; 45.30%RH;SN-1/23;Lab;north wall;" +
-      BuildSvgText(empty_head + "361  54.00, 362  89.00, 363   4.00", empty_head + "361  54.00, 362  76.50, 363   4.00") +
-      ";Max 31.00&deg;  Min -5.50&deg;  &Delta; 36.50;Max 61.00%  Min 45.00%  &Delta; 16.00;"
-      "1899.12.30 Saturday 00:00:00 >> 2024.12.14 Saturday 10:15:00</p>";
+  for (int x = 3; x <= 360; ++x)
+    empty_head += std::to_string(x) + " 304.00, ";
+  const std::string body = "<p>10:15:00;14. December 2024; 21.50 &deg;C; 45.30%RH;SN-1/23;Lab;north wall;" +
+                           BuildSvgText(empty_head + "361  54.00, 362  89.00, 363   4.00",
+                                        empty_head + "361  54.00, 362  76.50, 363   4.00") +
+                           ";Max 31.00&deg;  Min -5.50&deg;  &Delta; 36.50;Max 61.00%  Min 45.00%  &Delta; 16.00;"
+                           "1899.12.30 Saturday 00:00:00 >> 2024.12.14 Saturday 10:15:00</p>";
   EXPECT_EQ(Get(port_, "GET / HTTP/1.1\r\n\r\n"), Head("text/html", body.size()) + body);
 }
 
 TEST_F(HttpFormTest, TableThenRepeatsForUnrecognisedGets) {
   const std::string table = Get(port_, "get /table.txt http/1.0\r\n\r\n");
-  const std::string head = Head("text/plain", 2 * 0 + table.size() - Head("text/plain", 0).size() - 5);
   ASSERT_GT(table.size(), 200u);
   const size_t body_at = table.find("\r\n\r\n") + 4;
   EXPECT_EQ(table.substr(0, body_at), Head("text/plain", table.size() - body_at));
@@ -206,7 +208,6 @@ TEST_F(HttpFormTest, TableThenRepeatsForUnrecognisedGets) {
             ";Probe SN: SN-1/23\t Calibration date: 2024-01-02\t Name: Lab\t Descryption: north wall\r\n"
             ";date time\tmean_temp\tmean_humi\ttemp_max\ttemp_min\thumi_max\thumi_min\r\n");
   EXPECT_TRUE(table.ends_with("14/12/2024 10:15:00\t30.00\t60.00\t31.00\t29.00\t61.00\t59.00\r\n"));
-  (void)head;
   EXPECT_EQ(Get(port_, "GET /favicon.ico HTTP/1.1\r\n\r\n"), table);
 
   const std::string page = Get(port_, "GET / HTTP/1.1\r\n\r\n");
@@ -256,7 +257,8 @@ TEST_F(HttpFormTest, AtTheCapTheOldestIdleConnectionIsClosed) {
 
 TEST_F(HttpFormTest, MegabytePageArrivesWhole) {
   std::string big(1 << 20, 'x');
-  for (size_t i = 0; i < big.size(); i += 100) big[i] = '\n';
+  for (size_t i = 0; i < big.size(); i += 100)
+    big[i] = '\n';
   WriteWholeFile(f.template_path, big + "%temp%");
   const std::string got = Get(port_, "GET / HTTP/1.1\r\n\r\n");
   const size_t body = (1 << 20) - (1 << 20) / 100 - 1 + 13;
@@ -283,15 +285,18 @@ TEST_F(HttpFormTest, BadInputLeavesNoDescriptorsAndKeepsServing) {
   {
     Client binary(port_);
     std::string bytes;
-    for (int i = 0; i < 256; ++i) bytes += static_cast<char>(i);
+    for (int i = 0; i < 256; ++i)
+      bytes += static_cast<char>(i);
     ASSERT_TRUE(binary.Send(bytes));
     Client pieces(port_);
-    for (int i = 0; i < 50; ++i) ASSERT_TRUE(pieces.Send("xxxxxxxx"));
+    for (int i = 0; i < 50; ++i)
+      ASSERT_TRUE(pieces.Send("xxxxxxxx"));
     Pump(100);
   }
   {
     std::vector<std::unique_ptr<Client>> many;
-    for (int i = 0; i < 100; ++i) many.push_back(std::make_unique<Client>(port_));
+    for (int i = 0; i < 100; ++i)
+      many.push_back(std::make_unique<Client>(port_));
     ASSERT_TRUE(PumpUntil([&] { return form->OpenConnections() == ConnectionPolicy::kMaxOpen; }));
   }
   for (int i = 0; i < 5; ++i) {
@@ -348,7 +353,8 @@ TEST_F(HttpFormTest, WindowLogTrimAndHideOnClose) {
   form->layout()->activate();
   EXPECT_EQ(memo->geometry(), QRect(20, 17, 372, 349));
 
-  for (int i = 0; i < 250; ++i) form->Server().Log().Add("line " + std::to_string(i));
+  for (int i = 0; i < 250; ++i)
+    form->Server().Log().Add("line " + std::to_string(i));
   const std::vector<std::string> lines = MemoLines();
   ASSERT_EQ(lines.size(), 200u);
   EXPECT_EQ(lines.front(), "line 50");

@@ -110,10 +110,11 @@ TEST(ServerLog, LinesAndTrimToNewest200) {
   log.AddListen(false, 8080);
   log.AddEvent(kWordAccept, "127.0.0.1", 65535);
   log.AddEvent(kWordDisconnect, "", 0);
-  EXPECT_EQ(log.Lines(), (std::deque<std::string>{"", "090102030405 Server Listen 8080", "Server listen Error",
-                                                  "090102030405 Accept 127.0.0.1:65535",
-                                                  "090102030405 Disconnect :0"}));
-  for (int i = 0; i < 300; ++i) log.Add("line " + std::to_string(i));
+  EXPECT_EQ(log.Lines(),
+            (std::deque<std::string>{"", "090102030405 Server Listen 8080", "Server listen Error",
+                                     "090102030405 Accept 127.0.0.1:65535", "090102030405 Disconnect :0"}));
+  for (int i = 0; i < 300; ++i)
+    log.Add("line " + std::to_string(i));
   ASSERT_EQ(log.Lines().size(), 200u);
   EXPECT_EQ(log.Lines().front(), "line 100");
   EXPECT_EQ(log.Lines().back(), "line 299");

@@ -9,7 +9,8 @@ namespace {
 // x = 3..360 are the empty records, all at y = 304 with this fixture's scales.
 std::string EmptyHead() {
   std::string s;
-  for (int x = 3; x <= 360; ++x) s += std::to_string(x) + " 304.00, ";
+  for (int x = 3; x <= 360; ++x)
+    s += std::to_string(x) + " 304.00, ";
   return s;
 }
 
@@ -42,14 +43,15 @@ TEST(SvgPoints, EmptyWindowStatisticsGiveWideNumbersInFull) {
 }
 
 TEST(SvgText, ExactBlock) {
-  EXPECT_EQ(BuildSvgText("3  1.00", "3  2.00"),
-            "\r\n<svg preserveAspectRatio=\"xMinYMin meet\" viewBox=\"0 0 370 108\" version=\"1.1\" "
-            "xmlns=\"http://www.w3.org/2000/svg\">\r\n"
-            "<rect x=\"1\" y=\"1\" rx=\"0\" ry=\"0\" width=\"365\" height=\"105\" "
-            "style=\"fill:white;stroke:black;stroke-width:0.5;opacity:1\"/>\r\n"
-            "<polyline points=\"3  1.00\" style=\"stroke:red; stroke-width: 1; fill : none;\" title=\"Temperature\"/>\r\n"
-            "<polyline points=\"3  2.00\" style=\"stroke:blue; stroke-width: 1; fill : none;\" "
-            "title=\"Humidity\"/></svg>\r\n");
+  EXPECT_EQ(
+      BuildSvgText("3  1.00", "3  2.00"),
+      "\r\n<svg preserveAspectRatio=\"xMinYMin meet\" viewBox=\"0 0 370 108\" version=\"1.1\" "
+      "xmlns=\"http://www.w3.org/2000/svg\">\r\n"
+      "<rect x=\"1\" y=\"1\" rx=\"0\" ry=\"0\" width=\"365\" height=\"105\" "
+      "style=\"fill:white;stroke:black;stroke-width:0.5;opacity:1\"/>\r\n"
+      "<polyline points=\"3  1.00\" style=\"stroke:red; stroke-width: 1; fill : none;\" title=\"Temperature\"/>\r\n"
+      "<polyline points=\"3  2.00\" style=\"stroke:blue; stroke-width: 1; fill : none;\" "
+      "title=\"Humidity\"/></svg>\r\n");
 }
 
 TEST(DefaultTemplate, IsTheBuiltInBytes) {

@@ -13,7 +13,8 @@ const std::string kEmptyLine = "30/12/1899\t0.00\t0.00\t0.00\t0.00\t0.00\t0.00\r
 
 std::string Repeat(const std::string& s, int n) {
   std::string out;
-  for (int i = 0; i < n; ++i) out += s;
+  for (int i = 0; i < n; ++i)
+    out += s;
   return out;
 }
 

@@ -32,9 +32,12 @@ struct WebFixture {
     settings.ProbeDescription = "north wall";
     // y = 104 - (mean - min) * scale: 25 -> 54, 21.5 -> 89, 30 -> 4; humidity 50 -> 54,
     // 45.5 -> 76.5, 60 -> 4; empty records (mean 0) -> 304.
-    chart.ChartStore[3998] = ChartPoint{24.0f, 26.0f, 49.0f, 51.0f, 25.0f, 50.0f, ToOleDate({2024, 12, 14, 10, 13, 0, 0})};
-    chart.ChartStore[3999] = ChartPoint{-5.5f, 22.0f, 45.0f, 46.0f, 21.5f, 45.5f, ToOleDate({2024, 12, 14, 0, 0, 0, 0})};
-    chart.ChartStore[4000] = ChartPoint{29.0f, 31.0f, 59.0f, 61.0f, 30.0f, 60.0f, ToOleDate({2024, 12, 14, 10, 15, 0, 0})};
+    chart.ChartStore[3998] =
+        ChartPoint{24.0f, 26.0f, 49.0f, 51.0f, 25.0f, 50.0f, ToOleDate({2024, 12, 14, 10, 13, 0, 0})};
+    chart.ChartStore[3999] =
+        ChartPoint{-5.5f, 22.0f, 45.0f, 46.0f, 21.5f, 45.5f, ToOleDate({2024, 12, 14, 0, 0, 0, 0})};
+    chart.ChartStore[4000] =
+        ChartPoint{29.0f, 31.0f, 59.0f, 61.0f, 30.0f, 60.0f, ToOleDate({2024, 12, 14, 10, 15, 0, 0})};
     chart.ChartDepth = 2;
     stats.StatTempMin = 20;
     stats.TempScale = 10;
