@@ -54,6 +54,11 @@ std::string Reader::Path(const std::string& folder, const std::string& name) con
 
 std::string Reader::SettingsFile() const { return Path(state_.settings.ConfigDir, "Tavrel.ini"); }
 
+std::string Reader::PageTemplateFile() const {
+  const std::string d(1, platform::PathDelimiter());
+  return folders_.AppDataFolder() + d + "Quarvenn" + d + "Tavrel" + d + "Tavrel.html.template";
+}
+
 void Reader::FormCreate() {
   state_.cycle.ActivityGlyph = "xx";
   state_.alarms = AlarmState{};

@@ -65,6 +65,8 @@ class Reader {
 
   AppState& state() { return state_; }
   std::string SettingsFile() const;
+  /// The page template under the configuration folder, the user's folder looked up afresh.
+  std::string PageTemplateFile() const;
 
  private:
   void ShowGoodReading(const LocalDateTime& now);

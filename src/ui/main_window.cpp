@@ -19,6 +19,7 @@
 #include "chart/chart_cursor.h"
 #include "chart/chart_draw.h"
 #include "ui/alarm_window.h"
+#include "ui/http_form.h"
 #include "ui/probe_info_window.h"
 #include "ui/qpainter_surface.h"
 
@@ -450,7 +451,16 @@ bool MainWindow::AskYesNo(const std::string& text) {
          QMessageBox::Yes;
 }
 
-void MainWindow::CreateHttpServer(int) { http_item_->setEnabled(true); }
+void MainWindow::CreateHttpServer(int port) {
+  WebInputs inputs{state_.chart,  state_.stats,  state_.cycle.PublishedTemp, state_.cycle.PublishedHumi,
+                   state_.probe,  state_.settings, state_.locale,           state_.decimal_separator,
+                   *services_.clock, [this] { return reader_->PageTemplateFile(); }};
+  http_form_ = new Thttpform(std::move(inputs), port, this);
+  http_item_->setEnabled(true);
+  connect(http_item_, &QAction::triggered, http_form_, &Thttpform::ShowLog);
+}
+
+Thttpform* MainWindow::HttpForm() const { return http_form_; }
 
 void MainWindow::HideMainWindow() { hide(); }
 

@@ -20,7 +20,7 @@ class QTimer;
 class QToolButton;
 class AlarmWindow;
 class ProbeInfoWindow;
-class HttpForm;
+class Thttpform;
 
 /// The client area below the menu bar: child controls at fixed places and the chart, painted from
 /// an image of the whole area so the cursor line can be drawn and erased with an exclusive-or pen.
@@ -59,6 +59,8 @@ class MainWindow : public QMainWindow, public MainView, public StartupHooks {
 
   AppState& state() { return state_; }
   Reader& reader() { return *reader_; }
+  /// The HTTP server window, once start-up created it.
+  Thttpform* HttpForm() const;
 
   /// Ends the program cleanly without the close question (termination signal, session end).
   void EndWithoutQuestion();
@@ -136,5 +138,5 @@ class MainWindow : public QMainWindow, public MainView, public StartupHooks {
 
   AlarmWindow* alarm_window_ = nullptr;
   ProbeInfoWindow* probe_info_window_ = nullptr;
-  HttpForm* http_form_ = nullptr;
+  Thttpform* http_form_ = nullptr;
 };

@@ -10,14 +10,36 @@
 #include <QMessageBox>
 #include <QPushButton>
 #include <QStatusBar>
+#include <QTcpServer>
+#include <QTcpSocket>
 #include <QTimer>
+#include <filesystem>
+
+#include "ui/http_form.h"
 
 #include "core/fakes.h"
 
 namespace {
 
+// A port nobody listens on right now, so no test depends on a fixed port being free.
+int FreePort() {
+  QTcpServer probe;
+  probe.listen(QHostAddress::LocalHost, 0);
+  return probe.serverPort();
+}
+
+// The configuration the window starts with: a server on a free port.
+std::string WriteConfig(const TempDir& dir, int port) {
+  const std::string config = dir.path() + "/config/Quarvenn/Tavrel";
+  std::filesystem::create_directories(config);
+  WriteWholeFile(config + "/Tavrel.ini", "[Configuration]\nHttpPort=" + std::to_string(port) + "\n");
+  return config;
+}
+
 struct WindowFixture {
   TempDir dir;
+  int port = FreePort();
+  std::string config = WriteConfig(dir, port);
   FakeDriver driver;
   FakeClock clock;
   FakeLauncher launcher;
@@ -130,7 +152,10 @@ TEST(MainWindowStartUp, ShowingTheWindowStartsTheProbeAndTheCycle) {
   f.Start();
   EXPECT_EQ(f.window.windowTitle(), " Tavrel readout by Quarvenn");
   EXPECT_EQ(f.Find<QLabel>("maindisplayst")->text(), "Status\n  info7");
-  EXPECT_TRUE(f.Find<QAction>("MenuItem25")->isEnabled()) << "the server window exists for the default port";
+  EXPECT_TRUE(f.Find<QAction>("MenuItem25")->isEnabled()) << "the server window exists";
+  ASSERT_NE(f.window.HttpForm(), nullptr);
+  EXPECT_TRUE(f.window.HttpForm()->IsListening());
+  EXPECT_EQ(f.window.HttpForm()->ServerPort(), f.port);
   EXPECT_TRUE(f.Find<QTimer>("Timer1")->isActive());
   EXPECT_TRUE(f.Find<QAction>("storeallmi")->isChecked()) << "StoreValues defaults to true";
   f.window.EndWithoutQuestion();
@@ -169,5 +194,30 @@ TEST(MainWindowChart, HidingAndShowingResizesTheClientAreaAndItsControls) {
   EXPECT_EQ(f.window.centralWidget()->size(), QSize(400, 284));
   EXPECT_TRUE(f.Find<QWidget>("StaticText3")->isVisible());
   EXPECT_TRUE(f.Find<QLabel>("countd")->isVisible());
+  f.window.EndWithoutQuestion();
+}
+
+TEST(MainWindowWeb, ThePageShowsTheLiveValuesOfTheWindow) {
+  WindowFixture f;
+  WriteWholeFile(f.config + "/Tavrel.html.template", "%temp%|%humi%|%probe%");
+  f.Start();
+  f.clock.tick += 2003;
+  f.window.reader().Timer1Timer();
+
+  QTcpSocket client;
+  client.connectToHost(QHostAddress::LocalHost, static_cast<quint16>(f.port));
+  ASSERT_TRUE(client.waitForConnected(5000));
+  client.write("GET / HTTP/1.1\r\nHost: x\r\n\r\n");
+  QByteArray answer;
+  for (int i = 0; i < 200 && client.state() == QAbstractSocket::ConnectedState; ++i) {
+    QCoreApplication::processEvents(QEventLoop::AllEvents, 20);
+    client.waitForReadyRead(20);
+    answer += client.readAll();
+  }
+  answer += client.readAll();
+  const QByteArray body = " 21.50 &deg;C| 45.25%RH|AB/12";
+  EXPECT_EQ(answer.toStdString(), "HTTP/1.1 200 OK\r\nServer: Tavrel readout by Quarvenn\r\nContent-Length: " +
+                                      std::to_string(body.size()) + "\r\nContent-Type: text/html\r\n\r\n" +
+                                      body.toStdString());
   f.window.EndWithoutQuestion();
 }
