@@ -27,6 +27,7 @@ TEST_P(EndsCleanly, ReadsThenClosesTheProbeAtTheSignal) {
   ProgramRunner program(home.path());
   const std::string calls = home / "calls.txt";
   program.env["TAVREL_SIM_CALL_LOG"] = calls;
+  program.WriteConfig("[Configuration]\nHttpPort=0\n");
   program.Start();
   // The discarded reading at start-up plus at least two of the cycle, about 2.2 s apart.
   ASSERT_TRUE(WaitFor([&] { return Count(ReadLines(calls), "read") >= 3; }, 20s)) << program.output();
@@ -40,9 +41,9 @@ TEST_P(EndsCleanly, ReadsThenClosesTheProbeAtTheSignal) {
   EXPECT_EQ(std::vector<std::string>(lines.begin(), lines.begin() + 9), start);
   EXPECT_EQ(lines[lines.size() - 2], "close h=1");
   EXPECT_EQ(lines.back(), "close h=1");
-  // Start-up creates both folders.
+  // Start-up creates both folders; the chart is saved at the signal.
   EXPECT_TRUE(std::filesystem::is_directory(program.config_dir()));
-  EXPECT_TRUE(std::filesystem::is_directory(program.data_dir()));
+  EXPECT_EQ(std::filesystem::file_size(program.data_dir() + "/chart.temp/TSIM-2024-0815.thb4"), 128064u);
 }
 
 INSTANTIATE_TEST_SUITE_P(Signals, EndsCleanly, ::testing::Values(SIGTERM, SIGINT, SIGHUP));
@@ -69,6 +70,45 @@ TEST(WithoutProbe, AnUnloadableDriverLeadsToTheCountdownToo) {
   program.Start({"/H"});
   // Still running after the first seconds: counting down, not crashed.
   EXPECT_EQ(program.Wait(3s), INT_MIN);
+  program.Signal(SIGTERM);
+  EXPECT_EQ(program.Wait(15s), 0) << program.output();
+}
+
+// The running program serves its page and table over a real socket; curl is the client.
+TEST(WebServer, ServesThePageAndTheTableOfTheRunningProgram) {
+  TempDir home;
+  ProgramRunner program(home.path());
+  const int port = FreePort();
+  program.env["TAVREL_SIM_TEMP"] = "23.456";
+  program.env["TAVREL_SIM_HUMI"] = "41.5";
+  program.WriteConfig("[Configuration]\nHttpPort=" + std::to_string(port) + "\nChartUpdateTime=1\n");
+  WriteWholeFile(program.config_dir() + "/Tavrel.html.template", "<p>%temp%</p>\n<p>%humi%</p>\n<p>%probe%</p>\n");
+  const std::string calls = home / "calls.txt";
+  program.env["TAVREL_SIM_CALL_LOG"] = calls;
+  program.Start({"/H"});
+  ASSERT_TRUE(WaitFor([&] { return Count(ReadLines(calls), "read") >= 2; }, 20s)) << program.output();
+
+  const std::string base = "curl -s --max-time 10 http://127.0.0.1:" + std::to_string(port);
+  EXPECT_EQ(Capture(base + "/"), "<p> 23.46 &deg;C</p><p> 41.50%RH</p><p>TSIM-2024/0815</p>");
+  const std::string headers = Capture(base + "/ -o /dev/null -D -");
+  EXPECT_NE(headers.find("HTTP/1.1 200 OK\r\nServer: Tavrel readout by Quarvenn\r\nContent-Length: 57\r\n"
+                         "Content-Type: text/html\r\n\r\n"),
+            std::string::npos)
+      << headers;
+
+  const std::vector<std::string> table = [&] {
+    std::vector<std::string> lines;
+    std::string text = Capture(base + "/table.txt");
+    size_t start = 0;
+    for (size_t end; (end = text.find("\r\n", start)) != std::string::npos; start = end + 2)
+      lines.push_back(text.substr(start, end - start));
+    return lines;
+  }();
+  ASSERT_EQ(table.size(), 363u);
+  EXPECT_EQ(table[0], ";Probe SN: TSIM-2024/0815\t Calibration date: 2024.03.01\t Name: \t Descryption: ");
+  // The newest point, closed at the first reading, carries the fixed values.
+  EXPECT_NE(table.back().find("\t23.46\t41.50\t23.46\t23.46\t41.50\t41.50"), std::string::npos) << table.back();
+
   program.Signal(SIGTERM);
   EXPECT_EQ(program.Wait(15s), 0) << program.output();
 }

@@ -15,6 +15,8 @@ class ProgramRunner {
   ~ProgramRunner();
 
   std::map<std::string, std::string> env;  ///< added to the program's environment
+  /// Writes Tavrel.ini into the configuration folder before the start.
+  void WriteConfig(const std::string& text);
   void Start(const std::vector<std::string>& args = {});
   /// Sends a signal to the program.
   void Signal(int sig);
@@ -31,6 +33,12 @@ class ProgramRunner {
   std::string home_;
   pid_t pid_ = -1;
 };
+
+/// A TCP port on 127.0.0.1 that nobody listens on right now.
+int FreePort();
+
+/// Runs a command and returns what it printed on stdout.
+std::string Capture(const std::string& command);
 
 /// Polls `done` every 50 ms until it is true or `timeout` passes.
 bool WaitFor(const std::function<bool()>& done, std::chrono::milliseconds timeout);
