@@ -162,6 +162,9 @@ void Thttpform::tcpServerReceive(uint64_t id) {
   c = Find(id);
   if (response && c && c->socket) {
     c->socket->write(response->data(), static_cast<qint64>(response->size()));
+    // Hand it to the system now: Qt drops what it still holds when the client's end-of-stream
+    // arrives first, as it does from clients that half-close after their request.
+    c->socket->flush();
     server_.Log().AddEvent(kWordDataSent, c->peer_address, 0);
     c->answered = true;
     policy_.Answered(id);

@@ -99,6 +99,8 @@ class Client {
     return n;
   }
 
+  void ShutdownWrite() { shutdown(fd_, SHUT_WR); }
+
   /// Ends with a reset instead of a FIN.
   void Reset() {
     linger l{1, 0};
@@ -212,6 +214,16 @@ TEST_F(HttpFormTest, TableThenRepeatsForUnrecognisedGets) {
 
   const std::string page = Get(port_, "GET / HTTP/1.1\r\n\r\n");
   EXPECT_EQ(Get(port_, "GET /favicon.ico HTTP/1.1\r\n\r\n"), page);
+}
+
+TEST_F(HttpFormTest, ClientThatHalfClosesAfterItsRequestGetsThePage) {
+  WriteWholeFile(f.template_path, std::string(20000, 'p'));
+  Client c(port_);
+  ASSERT_TRUE(c.Send("GET / HTTP/1.0\r\n\r\n"));
+  c.ShutdownWrite();
+  std::string got;
+  ASSERT_TRUE(c.ReadToEnd(&got));
+  EXPECT_EQ(got, Head("text/html", 20000) + std::string(20000, 'p'));
 }
 
 TEST_F(HttpFormTest, UnrecognisedGetFirstIs404AndClosed) {
