@@ -56,7 +56,9 @@ std::string RoundHalfAway(double value, int precision) {
       ++digits[i];
       return digits;
     }
-    digits.insert(digits[0] == '-' ? 1 : 0, "1");
+    // Every digit carried over: one more place in front.
+    const bool negative = digits[0] == '-';
+    return (negative ? "-1" : "1") + digits.substr(negative ? 1 : 0);
   }
   return digits;
 }
