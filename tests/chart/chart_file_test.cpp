@@ -109,7 +109,8 @@ TEST(ChartFile, MissingFileChangesNothingAndUnwritableFolderReportsTheReason) {
   const std::string path = ChartFilePath(dir / "blocker", "X", '/');
   const ChartFileResult r = SaveChart(chart, path);
   EXPECT_FALSE(r.ok);
-  EXPECT_EQ(r.message, "Error in file operation REWRITE Tmp: " + platform::SystemErrorText(ENOTDIR) + "\n" + path);
+  EXPECT_EQ(r.message,
+            "Error in file operation REWRITE Tmp: " + platform::SystemErrorText(kErrorFileAsFolder) + "\n" + path);
   EXPECT_EQ(StoreBytes(chart), before);
   EXPECT_EQ(chart.ChartDepth, 12);
 }

@@ -16,8 +16,12 @@ void Tick(ReaderFixture& f, int minute, int second) {
   f.reader.Timer1Timer();
 }
 
-std::string LogFile(const ReaderFixture& f) { return f.DataDir() + "/2024-03_Tavrel_AB-12.txt"; }
-std::string ChartFile(const ReaderFixture& f) { return f.DataDir() + "/chart.temp/AB-12.thb4"; }
+std::string LogFile(const ReaderFixture& f) {
+  return f.DataDir() + NativePath("/2024-03_Tavrel_AB-12.txt");
+}
+std::string ChartFile(const ReaderFixture& f) {
+  return f.DataDir() + NativePath("/chart.temp/AB-12.thb4");
+}
 
 }  // namespace
 
@@ -59,16 +63,24 @@ TEST(CycleWiring, AlarmCommandsRunTemperatureFirstThenHumidity) {
   s.AlarmTempLow = -100;
   s.AlarmHumiHigh = 100;
   s.AlarmHumiLow = 50;
-  const std::string dir = f.ConfigDir() + "/";
+  const std::string dir = f.ConfigDir() + NativePath("/");
   for (const char* name : {"Alarm.bat", "Alarm-TempHigh.bat", "Alarm-HumiLow.bat"}) WriteWholeFile(dir + name, "");
   f.clock.now.hour = 9;
   Tick(f, 5, 7);
-  EXPECT_EQ(f.launcher.calls,
-            (std::vector<std::string>{
-                "start " + dir + "Alarm.bat [TEMP_HI] [2150] [4525] [AB/12] [2024.03.14] [09:05:07]",
-                "start " + dir + "Alarm-TempHigh.bat",
-                "start " + dir + "Alarm.bat [HUMI_LO] [2150] [4525] [AB/12] [2024.03.14] [09:05:07]",
-                "start " + dir + "Alarm-HumiLow.bat"}));
+#ifdef _WIN32
+  // One command line each, the batch file quoted, its arguments as the batch file's %1..%7.
+  const std::vector<std::string> expected = {"cmd \"" + dir + "Alarm.bat\" TEMP_HI 2150 4525 AB/12 2024.03.14 09:05:07",
+                                             "cmd \"" + dir + "Alarm-TempHigh.bat\"",
+                                             "cmd \"" + dir + "Alarm.bat\" HUMI_LO 2150 4525 AB/12 2024.03.14 09:05:07",
+                                             "cmd \"" + dir + "Alarm-HumiLow.bat\""};
+#else
+  const std::vector<std::string> expected = {
+      "start " + dir + "Alarm.bat [TEMP_HI] [2150] [4525] [AB/12] [2024.03.14] [09:05:07]",
+      "start " + dir + "Alarm-TempHigh.bat",
+      "start " + dir + "Alarm.bat [HUMI_LO] [2150] [4525] [AB/12] [2024.03.14] [09:05:07]",
+      "start " + dir + "Alarm-HumiLow.bat"};
+#endif
+  EXPECT_EQ(f.launcher.calls, expected);
   EXPECT_EQ(f.view.temp_indicator.colour, IndicatorColour::Red);
   EXPECT_EQ(f.view.humi_indicator.colour, IndicatorColour::Blue);
 }
@@ -149,7 +161,7 @@ TEST(CycleWiring, ForceSaveIgnoresReadSaveChartAndClearChartAsksFirst) {
 TEST(CycleWiring, IntervalChoiceFromTheFileAndTheMenu) {
   ReaderFixture f;
   std::filesystem::create_directories(f.ConfigDir());
-  WriteWholeFile(f.ConfigDir() + "/Tavrel.ini", "[Configuration]\nChartUpdateTime=10\n");
+  WriteWholeFile(f.ConfigDir() + NativePath("/Tavrel.ini"), "[Configuration]\nChartUpdateTime=10\n");
   f.Start();
   EXPECT_EQ(f.view.interval_item, 0) << "no item for a choice outside 1..9";
   EXPECT_EQ(f.state.settings.ChartUpdateTime, 10);
@@ -164,10 +176,14 @@ TEST(CycleWiring, RecreateAlarmBatchFilesAsksWritesAndOpensTheFolder) {
   f.Start();
   f.view.answer = false;
   f.reader.RecreateAlarmBatchFiles();
-  EXPECT_FALSE(std::filesystem::exists(f.ConfigDir() + "/-Alarm.bat"));
+  EXPECT_FALSE(std::filesystem::exists(f.ConfigDir() + NativePath("/-Alarm.bat")));
   f.view.answer = true;
   f.reader.RecreateAlarmBatchFiles();
-  EXPECT_TRUE(std::filesystem::exists(f.ConfigDir() + "/-Alarm-HumiLow.bat"));
+  EXPECT_TRUE(std::filesystem::exists(f.ConfigDir() + NativePath("/-Alarm-HumiLow.bat")));
   EXPECT_EQ(f.view.infos.back(), "Rename and modify files!");
+#ifdef _WIN32
+  EXPECT_EQ(f.launcher.calls.back(), "cmd explorer.exe " + f.ConfigDir());
+#else
   EXPECT_EQ(f.launcher.calls.back(), "open " + f.ConfigDir());
+#endif
 }

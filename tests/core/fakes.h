@@ -5,6 +5,7 @@
 
 #include "core/main_view.h"
 #include "core/reader.h"
+#include "platform/platform.h"
 #include "probe/probe.h"
 #include "support/test_support.h"
 
@@ -119,13 +120,20 @@ class FakeLauncher : public Launcher {
   }
 };
 
+/// `path` with each '/' as the platform's path delimiter, the way the program joins its paths.
+inline std::string NativePath(std::string path) {
+  for (char& c : path)
+    if (c == '/') c = platform::PathDelimiter();
+  return path;
+}
+
 class FakeFolders : public FolderSource {
  public:
   explicit FakeFolders(const TempDir& dir) : root(dir.path()) {}
   std::string root;
-  std::string AppDataFolder() const override { return root + "/config"; }
-  std::string DocumentsFolder() const override { return root + "/docs"; }
-  std::string ProgramFolder() const override { return root + "/bin/"; }
+  std::string AppDataFolder() const override { return root + NativePath("/config"); }
+  std::string DocumentsFolder() const override { return root + NativePath("/docs"); }
+  std::string ProgramFolder() const override { return root + NativePath("/bin/"); }
 };
 
 /// A reader on fakes, started with a probe unless the test changes the driver first.
@@ -139,8 +147,8 @@ struct ReaderFixture {
   FakeFolders folders{dir};
   Reader reader{state, view, view, driver, clock, launcher, folders};
 
-  std::string ConfigDir() const { return dir.path() + "/config/Quarvenn/Tavrel"; }
-  std::string DataDir() const { return dir.path() + "/docs/Quarvenn/Tavrel"; }
+  std::string ConfigDir() const { return dir.path() + NativePath("/config/Quarvenn/Tavrel"); }
+  std::string DataDir() const { return dir.path() + NativePath("/docs/Quarvenn/Tavrel"); }
   void Start(const std::vector<std::string>& args = {}) {
     reader.FormCreate();
     reader.FormShow(args, 1920, 1080);

@@ -105,7 +105,7 @@ TEST(ProbeInfoForm, FailedSaveKeepsTheNewNamesAndReports) {
   Settings s = Defaults();
   const std::string file = dir / "plain/Tavrel.ini";
   SaveProbeInfoResult r = SaveProbeInfo("Lab", "North wall", Probe(), s, file, '.');
-  EXPECT_EQ(r.error, "Error in file operation REWRITE: " + platform::SystemErrorText(ENOTDIR) + "\n" + file);
+  EXPECT_EQ(r.error, "Error in file operation REWRITE: " + platform::SystemErrorText(kErrorFileAsFolder) + "\n" + file);
   EXPECT_FALSE(r.probe_line);
   EXPECT_EQ(s.ProbeName, "Lab");
   EXPECT_EQ(s.ProbeDescription, "North wall");

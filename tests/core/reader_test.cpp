@@ -214,8 +214,8 @@ TEST(StartUp, SavedPositionIsUsedOnlyInsideTheScreen) {
   for (Case c : {Case{0, -1}, Case{-5, -1}, Case{1, 1}, Case{1059, 1059}, Case{1060, -1}, Case{5000, -1}}) {
     ReaderFixture f;
     std::filesystem::create_directories(f.ConfigDir());
-    WriteWholeFile(f.ConfigDir() + "/Tavrel.ini", "[Probes]\nAB/12Window-x=" + std::to_string(c.saved) +
-                                                      "\nAB/12Window-y=" + std::to_string(c.saved) + "\n");
+    WriteWholeFile(f.ConfigDir() + NativePath("/Tavrel.ini"), "[Probes]\nAB/12Window-x=" + std::to_string(c.saved) +
+                                                                  "\nAB/12Window-y=" + std::to_string(c.saved) + "\n");
     f.reader.FormCreate();
     f.reader.FormShow({}, 1900, 1080);
     EXPECT_EQ(f.view.pos_y, c.expected) << c.saved;
@@ -226,7 +226,7 @@ TEST(StartUp, SavedPositionIsUsedOnlyInsideTheScreen) {
 TEST(Configuration, ReadAppliesSeparatorAtTheEndAndTheChartAndStoreMarks) {
   ReaderFixture f;
   std::filesystem::create_directories(f.ConfigDir());
-  WriteWholeFile(f.ConfigDir() + "/Tavrel.ini",
+  WriteWholeFile(f.ConfigDir() + NativePath("/Tavrel.ini"),
                  "[Configuration]\nDecimalSeparator=,x\nChartVisible=0\nStoreValues=0\nAlarmTempHigh=30.5\n"
                  "[Probes]\nAB/12name=Lab\nAB/12desrc=North wall\n");
   f.Start();
@@ -251,7 +251,7 @@ TEST(Configuration, SaveFailureShowsTheReasonAndPathAndKeepsSettings) {
   f.reader.SaveConfiguration(10, 20);
   ASSERT_EQ(f.view.infos.size(), 1u);
   EXPECT_EQ(f.view.infos[0].rfind("Error in file operation REWRITE: ", 0), 0u) << f.view.infos[0];
-  EXPECT_NE(f.view.infos[0].find("\n" + f.ConfigDir() + "/Tavrel.ini"), std::string::npos);
+  EXPECT_NE(f.view.infos[0].find("\n" + f.ConfigDir() + NativePath("/Tavrel.ini")), std::string::npos);
   EXPECT_EQ(f.state.settings.AlarmTempHigh, 31);
 }
 
@@ -273,8 +273,17 @@ TEST(MenuCommands, OpenersAndProgramPaths) {
   f.reader.OpenDataFolder();
   f.reader.OpenHelp();
   f.reader.OpenMakerPage();
-  EXPECT_EQ(f.launcher.calls, (std::vector<std::string>{"open " + f.DataDir(), "open " + f.dir.path() + "/bin/tavrel.html",
-                                                         std::string("open ") + kMakerWebAddress}));
+  const std::string program_folder = f.dir.path() + NativePath("/bin/");
+#ifdef _WIN32
+  // Command lines as they stand, the paths unquoted.
+  const std::vector<std::string> expected = {"cmd explorer.exe " + f.DataDir(),
+                                             "cmd hh.exe " + program_folder + "tavrel.chm",
+                                             std::string("open ") + kMakerWebAddress};
+#else
+  const std::vector<std::string> expected = {"open " + f.DataDir(), "open " + program_folder + "tavrel.html",
+                                             std::string("open ") + kMakerWebAddress};
+#endif
+  EXPECT_EQ(f.launcher.calls, expected);
   f.reader.ShowProgramPaths();
   EXPECT_EQ(f.view.infos.back(), "config: " + f.ConfigDir() + "\ndata: " + f.DataDir());
 }

@@ -53,10 +53,12 @@ TEST(BatchTemplates, UnwritableFolderReportsTheFirstFileAndWritesNothing) {
   TempDir dir;
   WriteWholeFile(dir / "plain", "x");
   std::optional<std::string> error = WriteAlarmBatchTemplates(dir / "plain", '/', WindowsBatchTemplates(), false);
-  EXPECT_EQ(error, "Error file creat" + platform::SystemErrorText(ENOTDIR) + "\n" + dir.path() + "/plain/-Alarm.bat");
+  EXPECT_EQ(error, "Error file creat" + platform::SystemErrorText(kErrorFileAsFolder) + "\n" + dir.path() +
+                       "/plain/-Alarm.bat");
 
   error = WriteAlarmBatchTemplates(dir / "missing", '/', WindowsBatchTemplates(), false);
-  EXPECT_EQ(error, "Error file creat" + platform::SystemErrorText(ENOENT) + "\n" + dir.path() + "/missing/-Alarm.bat");
+  EXPECT_EQ(error, "Error file creat" + platform::SystemErrorText(kErrorMissingFolder) + "\n" + dir.path() +
+                       "/missing/-Alarm.bat");
 }
 
 #ifndef _WIN32

@@ -6,6 +6,7 @@
 #include <functional>
 #include <optional>
 
+#include "ini_line_ends.h"
 #include "support/test_support.h"
 
 namespace {
@@ -94,7 +95,7 @@ TEST(SaveConfigFile, FreshFileHasTheKeysInSaveOrder) {
     const std::string file = dir / "Tavrel.ini";
     platform::FileResult r = SaveConfigFile(file, SampleSettings(), false, true, kSerial, c.sep);
     ASSERT_TRUE(r.ok) << r.error;
-    EXPECT_EQ(ReadWholeFile(file), c.expected) << "separator " << c.sep;
+    EXPECT_EQ(ReadWholeFile(file), IniLines(c.expected)) << "separator " << c.sep;
   }
 }
 
@@ -130,7 +131,7 @@ TEST(SaveProbeInfoFile, WritesOnlyProbeKeysInOrder) {
     TempDir dir;
     const std::string file = dir / "Tavrel.ini";
     ASSERT_TRUE(SaveProbeInfoFile(file, SampleSettings(), c.serial, '.').ok);
-    EXPECT_EQ(ReadWholeFile(file), c.expected) << "serial '" << c.serial << "'";
+    EXPECT_EQ(ReadWholeFile(file), IniLines(c.expected)) << "serial '" << c.serial << "'";
   }
 }
 
@@ -156,39 +157,38 @@ TEST(SaveConfigFile, KeepsWhatTheUserTypedAndOtherProbesKeys) {
                  "foo=bar\n");
   ASSERT_TRUE(SaveConfigFile(file, SampleSettings(), true, false, kSerial, '.').ok);
   // Existing keys change in place, missing ones are added at the end of their section.
-  EXPECT_EQ(ReadWholeFile(file),
-            "[Configuration]\n"
-            "DataPath=/srv/climate data\n"
-            "StoreMinute=15\n"
-            "DecimalSeparator=.\n"
-            "Unknown=kept\n"
-            "ChartUpdateTime=4\n"
-            "_DataPath=enter path for store measured values in \"DataPath\"\n"
-            "_DecimalSeparator=define decimal separator in \"DecimalSeparator\"\n"
-            "AlarmHumiLow=35.0999984741211\n"
-            "AlarmHumiHigh=-100\n"
-            "AlarmTempLow=1\n"
-            "AlarmTempHigh=1.01999998092651\n"
-            "HttpPort=8080\n"
-            "ReadSaveChart=1\n"
-            "AlarmHumiEnabled=0\n"
-            "AlarmTempEnabled=1\n"
-            "ChartVisible=1\n"
-            "StoreValues=0\n"
-            "ShowSVGchart=0\n"
-            "\n\n"
-            "[Probes]\n"
-            "999name=Cellar\n"
-            "999Window-x=300\n"
-            "12345/678name=Office\n"
-            "12345/678Window-y=120\n"
-            "12345/678HttpPort=9000\n"
-            "12345/678Window-x=-8\n"
-            "\n\n"
-            "[Extra]\n"
-            "\n"
-            "; the user's note\n"
-            "foo=bar\n");
+  EXPECT_EQ(ReadWholeFile(file), IniLines("[Configuration]\n"
+                                          "DataPath=/srv/climate data\n"
+                                          "StoreMinute=15\n"
+                                          "DecimalSeparator=.\n"
+                                          "Unknown=kept\n"
+                                          "ChartUpdateTime=4\n"
+                                          "_DataPath=enter path for store measured values in \"DataPath\"\n"
+                                          "_DecimalSeparator=define decimal separator in \"DecimalSeparator\"\n"
+                                          "AlarmHumiLow=35.0999984741211\n"
+                                          "AlarmHumiHigh=-100\n"
+                                          "AlarmTempLow=1\n"
+                                          "AlarmTempHigh=1.01999998092651\n"
+                                          "HttpPort=8080\n"
+                                          "ReadSaveChart=1\n"
+                                          "AlarmHumiEnabled=0\n"
+                                          "AlarmTempEnabled=1\n"
+                                          "ChartVisible=1\n"
+                                          "StoreValues=0\n"
+                                          "ShowSVGchart=0\n"
+                                          "\n\n"
+                                          "[Probes]\n"
+                                          "999name=Cellar\n"
+                                          "999Window-x=300\n"
+                                          "12345/678name=Office\n"
+                                          "12345/678Window-y=120\n"
+                                          "12345/678HttpPort=9000\n"
+                                          "12345/678Window-x=-8\n"
+                                          "\n\n"
+                                          "[Extra]\n"
+                                          "\n"
+                                          "; the user's note\n"
+                                          "foo=bar\n"));
 }
 
 TEST(SaveProbeInfoFile, LeavesConfigurationAndOtherProbesAlone) {

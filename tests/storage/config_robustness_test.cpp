@@ -4,6 +4,7 @@
 #include <filesystem>
 #include <random>
 
+#include "ini_line_ends.h"
 #include "storage/config_file.h"
 #include "storage/config_ini.h"
 #include "support/test_support.h"
@@ -51,8 +52,8 @@ TEST(SaveConfigFile, FailureReturnsTheErrorAndWritesNothing) {
     int error;
   };
   const Case cases[] = {
-      {"folder missing", dir / "missing/Tavrel.ini", ENOENT},
-      {"parent is a regular file", dir / "plain/Tavrel.ini", ENOTDIR},
+      {"folder missing", dir / "missing/Tavrel.ini", kErrorMissingFolder},
+      {"parent is a regular file", dir / "plain/Tavrel.ini", kErrorFileAsFolder},
   };
   for (const auto& c : cases) {
     SCOPED_TRACE(c.name);
@@ -84,7 +85,7 @@ TEST(SaveConfigFile, FileThatCannotBeReadInFullIsLeftAlone) {
   WriteWholeFile(file, big);
   r = SaveConfigFile(file, SomeSettings(), true, true, "S1", '.');
   EXPECT_FALSE(r.ok);
-  EXPECT_EQ(r.error, EFBIG);
+  EXPECT_EQ(r.error, kErrorFileTooLarge);
   r = SaveProbeInfoFile(file, SomeSettings(), "S1", '.');
   EXPECT_FALSE(r.ok);
   EXPECT_TRUE(ReadWholeFile(file) == big);
@@ -129,9 +130,9 @@ TEST(SaveConfigFile, RepeatedSavesGiveTheSameBytes) {
   ASSERT_TRUE(SaveConfigFile(file, SomeSettings(), true, true, "S1", '.').ok);
   ASSERT_TRUE(SaveProbeInfoFile(file, SomeSettings(), "S1", '.').ok);
   const std::string first = ReadWholeFile(file);
-  EXPECT_EQ(first.rfind("; written by hand\n", 0), 0u);
-  EXPECT_NE(first.find("\n# port for the page\nHttpPort=8080\n"), std::string::npos);
-  EXPECT_NE(first.find("DataPath=/srv/data\n"), std::string::npos);
+  EXPECT_EQ(first.rfind(IniLines("; written by hand\n"), 0), 0u);
+  EXPECT_NE(first.find(IniLines("\n# port for the page\nHttpPort=8080\n")), std::string::npos);
+  EXPECT_NE(first.find(IniLines("DataPath=/srv/data\n")), std::string::npos);
   ASSERT_TRUE(SaveConfigFile(file, SomeSettings(), true, true, "S1", '.').ok);
   ASSERT_TRUE(SaveProbeInfoFile(file, SomeSettings(), "S1", '.').ok);
   EXPECT_EQ(ReadWholeFile(file), first);
@@ -180,7 +181,7 @@ TEST(SaveProbeInfoFile, KeepsTheUtf8SignatureAndLineBytes) {
   WriteWholeFile(file, "\xEF\xBB\xBF[Probes]\r\nS2name=K\u00fcche\r\n");
   ASSERT_TRUE(SaveProbeInfoFile(file, SomeSettings(), "S1", '.').ok);
   const std::string text = ReadWholeFile(file);
-  EXPECT_EQ(text.rfind("\xEF\xBB\xBF[Probes]\nS2name=K\u00fcche\nS1name=Lab\n", 0), 0u) << text;
+  EXPECT_EQ(text.rfind(IniLines("\xEF\xBB\xBF[Probes]\nS2name=K\u00fcche\nS1name=Lab\n"), 0), 0u) << text;
 }
 
 TEST(ReadConfigFile, HugeFileIsReadOnlyUpToTheLimit) {

@@ -152,13 +152,13 @@ TEST_F(MeasurementLogTest, MissingFolderReportsAndTheNextWriteTriesAgain) {
   const LocalDateTime now{2013, 3, 14, 10, 15, 1, 0};
   MeasurementLogResult r = WriteMeasurementLog(One(1, 2), context, now);
   EXPECT_FALSE(r.written);
-  EXPECT_EQ(r.error, "Error in file operation REWRITE: " + platform::SystemErrorText(ENOTDIR) + "\n" + dir.path() +
-                         "/plain/logs/2013-03_Tavrel_12-345.txt");
+  EXPECT_EQ(r.error, "Error in file operation REWRITE: " + platform::SystemErrorText(kErrorFileAsFolder) + "\n" +
+                         dir.path() + "/plain/logs/2013-03_Tavrel_12-345.txt");
 
   context.DataPath = dir / "logs";
   r = WriteMeasurementLog(One(1, 2), context, now);
-  EXPECT_EQ(r.error, "Error in file operation REWRITE: " + platform::SystemErrorText(ENOENT) + "\n" + dir.path() +
-                         "/logs/2013-03_Tavrel_12-345.txt");
+  EXPECT_EQ(r.error, "Error in file operation REWRITE: " + platform::SystemErrorText(kErrorMissingFolder) + "\n" +
+                         dir.path() + "/logs/2013-03_Tavrel_12-345.txt");
   ASSERT_TRUE(platform::CreateFolders(dir / "logs"));
   r = WriteMeasurementLog(One(1, 2), context, now);
   EXPECT_TRUE(r.written);
@@ -169,8 +169,8 @@ TEST_F(MeasurementLogTest, FolderWithTheFileNameIsNotAFile) {
   ASSERT_TRUE(platform::CreateFolders(dir / "2013-03_Tavrel_12-345.txt"));
   MeasurementLogResult r = WriteMeasurementLog(One(1, 2), context, {2013, 3, 14, 10, 15, 1, 0});
   EXPECT_FALSE(r.written);
-  EXPECT_EQ(r.error, "Error in file operation REWRITE: " + platform::SystemErrorText(EISDIR) + "\n" + dir.path() +
-                         "/2013-03_Tavrel_12-345.txt");
+  EXPECT_EQ(r.error, "Error in file operation REWRITE: " + platform::SystemErrorText(kErrorFolderAsFile) + "\n" +
+                         dir.path() + "/2013-03_Tavrel_12-345.txt");
 }
 
 #ifndef _WIN32

@@ -1,5 +1,6 @@
 #pragma once
 
+#include <cerrno>
 #include <cstdint>
 #include <string>
 
@@ -31,3 +32,17 @@ class TempDir {
 
 std::string ReadWholeFile(const std::string& path);
 void WriteWholeFile(const std::string& path, const std::string& bytes);
+
+// The system's codes for the failures the tests provoke. Windows does not tell a missing folder
+// from a regular file in its place, and opening a folder as a file is a denied access there.
+#ifdef _WIN32
+inline constexpr int kErrorMissingFolder = 3;   // ERROR_PATH_NOT_FOUND
+inline constexpr int kErrorFileAsFolder = 3;    // ERROR_PATH_NOT_FOUND
+inline constexpr int kErrorFolderAsFile = 5;    // ERROR_ACCESS_DENIED
+inline constexpr int kErrorFileTooLarge = 223;  // ERROR_FILE_TOO_LARGE
+#else
+inline constexpr int kErrorMissingFolder = ENOENT;
+inline constexpr int kErrorFileAsFolder = ENOTDIR;
+inline constexpr int kErrorFolderAsFile = EISDIR;
+inline constexpr int kErrorFileTooLarge = EFBIG;
+#endif
