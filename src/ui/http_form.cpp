@@ -12,6 +12,7 @@
 #include <QThread>
 #include <QTimer>
 #include <QVBoxLayout>
+#include <algorithm>
 #include <string_view>
 
 #ifdef _WIN32
@@ -155,33 +156,46 @@ void Thttpform::tcpServerReceive(uint64_t id) {
     c->socket->readAll();
     return;
   }
-  const QByteArray data = c->socket->read(static_cast<qint64>(kMaxRequestBytes));
+  deepest_receive_ = std::max(deepest_receive_, receive_depth_ + 1);
+  HandleData(id, *c);
+
+  const int pause = options_.receive_pause_ms;
+  // Only the outermost receive lets pending events run: nested ones would each start another
+  // level for every new connection, and a steady stream of clients would exhaust the stack.
+  if (receive_depth_ == 0) {
+    QPointer<Thttpform> self(this);
+    ++receive_depth_;
+    QCoreApplication::processEvents();
+    if (!self) return;
+    --receive_depth_;
+  }
+  if (pause > 0) QThread::msleep(static_cast<unsigned long>(pause));
+}
+
+void Thttpform::HandleData(uint64_t id, Connection& c) {
+  const QByteArray data = c.socket->read(static_cast<qint64>(kMaxRequestBytes));
   std::optional<std::string> response =
-      server_.Receive(std::string_view(data.constData(), static_cast<size_t>(data.size())), c->peer_address);
-  // Building the page may have run nested events; look the connection up again.
-  c = Find(id);
-  if (response && c && c->socket) {
-    c->socket->write(response->data(), static_cast<qint64>(response->size()));
+      server_.Receive(std::string_view(data.constData(), static_cast<size_t>(data.size())), c.peer_address);
+  if (response) {
+    c.answered = true;
+    policy_.Answered(id);
+    const std::string peer = c.peer_address;
+    QPointer<QTcpSocket> socket = c.socket;
+    socket->write(response->data(), static_cast<qint64>(response->size()));
     // Hand it to the system now: Qt drops what it still holds when the client's end-of-stream
     // arrives first, as it does from clients that half-close after their request.
-    c->socket->flush();
-    server_.Log().AddEvent(kWordDataSent, c->peer_address, 0);
-    c->answered = true;
-    policy_.Answered(id);
-    if (c->socket->bytesToWrite() == 0) HalfClose(*c);
-  } else if (c && c->socket && c->socket->bytesAvailable() > 0) {
+    socket->flush();
+    server_.Log().AddEvent(kWordDataSent, peer, 0);
+    // A failed write releases the connection inside flush().
+    Connection* still = Find(id);
+    if (still && still->socket && !still->half_closed && still->socket->bytesToWrite() == 0) HalfClose(*still);
+  } else if (c.socket->bytesAvailable() > 0) {
     // More than one read's worth arrived: it is its own receive event.
     QTimer::singleShot(0, this, [this, id] {
       Connection* again = Find(id);
       if (again && again->socket && again->socket->bytesAvailable() > 0) tcpServerReceive(id);
     });
   }
-
-  const int pause = options_.receive_pause_ms;
-  QPointer<Thttpform> self(this);
-  QCoreApplication::processEvents();
-  if (!self) return;
-  if (pause > 0) QThread::msleep(static_cast<unsigned long>(pause));
 }
 
 void Thttpform::tcpServerCanSend(uint64_t id) {

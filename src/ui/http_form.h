@@ -38,6 +38,8 @@ class Thttpform : public QWidget {
   uint16_t ServerPort() const;
   HttpServer& Server() { return server_; }
   size_t OpenConnections() const { return connections_.size(); }
+  /// The deepest nesting of receive handlers seen so far (1: never nested).
+  int DeepestReceiveNesting() const { return deepest_receive_; }
 
  protected:
   void closeEvent(QCloseEvent* event) override;
@@ -48,6 +50,8 @@ class Thttpform : public QWidget {
   void FormCreate(int32_t port);
   void tcpServerAccept();
   void tcpServerReceive(uint64_t id);
+  /// Reads, logs and answers one receive event's data.
+  void HandleData(uint64_t id, Connection& c);
   void tcpServerDisconnect(uint64_t id);
   void tcpServerError(uint64_t id, int error);
   void tcpServerCanSend(uint64_t id);
@@ -66,5 +70,7 @@ class Thttpform : public QWidget {
   QTcpServer* tcpServer = nullptr;
   QTimer* idle_timer_ = nullptr;
   uint64_t next_id_ = 1;
+  int receive_depth_ = 0;
+  int deepest_receive_ = 0;
   std::map<uint64_t, std::unique_ptr<Connection>> connections_;
 };

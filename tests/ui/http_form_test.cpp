@@ -325,6 +325,22 @@ TEST_F(HttpFormTest, BadInputLeavesNoDescriptorsAndKeepsServing) {
   EXPECT_EQ(after.size(), Head("text/html", 1 << 20).size() + (1 << 20));
 }
 
+TEST_F(HttpFormTest, ManySimultaneousRequestsAreAllServedWithoutDeepNesting) {
+  std::vector<std::unique_ptr<Client>> clients;
+  for (int i = 0; i < 60; ++i) {
+    clients.push_back(std::make_unique<Client>(port_));
+    ASSERT_TRUE(clients.back()->Send("GET /favicon.ico HTTP/1.1\r\n\r\n"));
+  }
+  for (auto& c : clients) {
+    std::string got;
+    ASSERT_TRUE(c->ReadToEnd(&got));
+    EXPECT_TRUE(got.starts_with("HTTP/1.1 404 Not Found\r\n"));
+  }
+  // Each level is one receive in progress; a level per waiting client would grow without bound
+  // under a steady stream of new connections.
+  EXPECT_LE(form->DeepestReceiveNesting(), 2);
+}
+
 struct Holder {
   bool reuse;
   bool listening;
