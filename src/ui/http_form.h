@@ -26,7 +26,8 @@ class Thttpform : public QWidget {
     int receive_pause_ms = 10;  ///< the pause that ends every receive event
   };
 
-  /// `port` outside 1..65535 fails like a taken port. `inputs` must outlive the window.
+  /// `port` outside 1..65535 fails like a taken port. The state `inputs` refers to must outlive
+  /// the window.
   Thttpform(WebInputs inputs, int32_t port, QWidget* parent = nullptr);
   Thttpform(WebInputs inputs, int32_t port, Options options, QWidget* parent = nullptr);
   ~Thttpform() override;
