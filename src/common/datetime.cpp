@@ -31,16 +31,16 @@ const long long kOleEpoch = DaysFromCivil(1899, 12, 30);
 const double kMinOle = static_cast<double>(DaysFromCivil(1, 1, 1) - kOleEpoch);
 const double kMaxOle = static_cast<double>(DaysFromCivil(9999, 12, 31) - kOleEpoch) + 0.99999999;
 
+// Zero-padded fields of dates, often written: no printf machinery.
 std::string Two(int v) {
-  char buf[16];
-  std::snprintf(buf, sizeof buf, "%02d", v);
-  return buf;
+  if (v < 0 || v > 99) return std::to_string(v);
+  return {static_cast<char>('0' + v / 10), static_cast<char>('0' + v % 10)};
 }
 
 std::string Four(int v) {
-  char buf[16];
-  std::snprintf(buf, sizeof buf, "%04d", v);
-  return buf;
+  if (v < 0 || v > 9999) return std::to_string(v);
+  return {static_cast<char>('0' + v / 1000), static_cast<char>('0' + v / 100 % 10),
+          static_cast<char>('0' + v / 10 % 10), static_cast<char>('0' + v % 10)};
 }
 
 size_t RunLength(std::string_view s, size_t i) {

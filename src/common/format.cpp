@@ -25,51 +25,79 @@ std::string_view Trim(std::string_view text) {
   return text;
 }
 
+// Drops the digits from `cut` on and adds one unit in the last kept place when `up`.
+std::string KeepDigits(std::string digits, size_t cut, bool up) {
+  if (digits[cut - 1] == '.') --cut;  // no decimals: the point goes too
+  digits.resize(cut);
+  if (!up) return digits;
+  for (size_t i = digits.size(); i-- > 0;) {
+    if (digits[i] == '.' || digits[i] == '-') continue;
+    if (digits[i] == '9') {
+      digits[i] = '0';
+      continue;
+    }
+    ++digits[i];
+    return digits;
+  }
+  // Every digit carried over: one more place in front.
+  const bool negative = digits[0] == '-';
+  return (negative ? "-1" : "1") + digits.substr(negative ? 1 : 0);
+}
+
 // Fixed point rounded half away from zero, as people round (to_chars breaks exact ties to even).
 std::string RoundHalfAway(double value, int precision) {
   char buf[400];
   auto res = std::to_chars(buf, buf + sizeof buf, value, std::chars_format::fixed, precision + 3);
   if (res.ec != std::errc()) return "";
-  std::string_view wide(buf, static_cast<size_t>(res.ptr - buf));
-  if (wide.substr(wide.size() - 3) != "500") {
-    res = std::to_chars(buf, buf + sizeof buf, value, std::chars_format::fixed, precision);
-    return std::string(buf, res.ptr);
+  std::string wide(buf, res.ptr);
+  const size_t cut = wide.size() - 3;
+  // Three more digits than needed, correctly rounded, decide unless they read exactly 500.
+  if (wide.compare(cut, 3, "500") != 0) {
+    const bool up = wide[cut] >= '5';
+    return KeepDigits(std::move(wide), cut, up);
   }
   // Possibly an exact tie: look at the exact decimal expansion of the double.
   static thread_local char exact[1600];
   res = std::to_chars(exact, exact + sizeof exact, value, std::chars_format::fixed, 1100);
   if (res.ec != std::errc()) return "";
   std::string digits(exact, res.ptr);
-  const size_t point = digits.find('.');
-  const size_t cut = point + 1 + static_cast<size_t>(precision);
-  const bool up = digits[cut] >= '5';
-  digits.resize(precision == 0 ? point : cut);
-  if (up) {
-    size_t i = digits.size();
-    while (i > 0) {
-      --i;
-      if (digits[i] == '.' || digits[i] == '-') continue;
-      if (digits[i] == '9') {
-        digits[i] = '0';
-        continue;
-      }
-      ++digits[i];
-      return digits;
-    }
-    // Every digit carried over: one more place in front.
-    const bool negative = digits[0] == '-';
-    return (negative ? "-1" : "1") + digits.substr(negative ? 1 : 0);
-  }
-  return digits;
+  const size_t exact_cut = digits.find('.') + 1 + static_cast<size_t>(precision);
+  const bool up = digits[exact_cut] >= '5';
+  return KeepDigits(std::move(digits), exact_cut, up);
 }
 
 }  // namespace
+
+// The common case, up to two decimals: with a 64-bit mantissa the double times 100 is exact, so
+// rounding it half away from zero rounds the exact value. Empty when the case does not apply.
+std::string FastFixed(double value, int precision, char sep) {
+  if constexpr (std::numeric_limits<long double>::digits < 64) return {};
+  if (precision > 2 || !(std::fabs(value) < 1e15)) return {};
+  static constexpr long double kScale[] = {1.0L, 10.0L, 100.0L};
+  long long n = std::llround(std::fabs(static_cast<long double>(value) * kScale[precision]));
+  char buf[32];
+  char* end = buf + sizeof buf;
+  char* p = end;
+  for (int i = 0; i < precision; ++i) {
+    *--p = static_cast<char>('0' + n % 10);
+    n /= 10;
+  }
+  if (precision > 0) *--p = sep;
+  do {
+    *--p = static_cast<char>('0' + n % 10);
+    n /= 10;
+  } while (n > 0);
+  if (std::signbit(value)) *--p = '-';  // like printf, a negative value keeps its sign at -0.00
+  return std::string(p, end);
+}
 
 std::string FormatFixed(double value, int precision, char sep) {
   if (std::isnan(value)) return "Nan";
   if (std::isinf(value)) return value > 0 ? "Inf" : "-Inf";
   if (precision < 0) precision = 0;
   if (precision > 50) precision = 50;
+  std::string fast = FastFixed(value, precision, sep);
+  if (!fast.empty()) return fast;
   return ReplacePoint(RoundHalfAway(value, precision), sep);
 }
 

@@ -3,7 +3,9 @@
 #include <gtest/gtest.h>
 
 #include <cmath>
+#include <charconv>
 #include <limits>
+#include <random>
 
 struct FormatCase {
   const char* pattern;
@@ -72,4 +74,46 @@ TEST(ClampToInt, DefinedForEveryDouble) {
   EXPECT_EQ(ClampToInt(1e300), std::numeric_limits<int>::max());
   EXPECT_EQ(ClampToInt(-std::numeric_limits<double>::infinity()), std::numeric_limits<int>::min());
   EXPECT_EQ(ClampToInt(-2.9), -2);
+}
+
+// Half away from zero on the exact decimal value of the double, the slow and obvious way.
+std::string ReferenceFixed(double v, int precision) {
+  static char buf[2000];
+  auto res = std::to_chars(buf, buf + sizeof buf, v, std::chars_format::fixed, 1100);
+  std::string d(buf, res.ptr);
+  const size_t point = d.find('.');
+  const bool up = d[point + 1 + precision] >= '5';
+  d.resize(precision == 0 ? point : point + 1 + precision);
+  const bool negative = d[0] == '-';
+  std::string digits = negative ? d.substr(1) : d;
+  if (up) {
+    size_t i = digits.size();
+    while (i-- > 0) {
+      if (digits[i] == '.') continue;
+      if (digits[i] == '9') {
+        digits[i] = '0';
+        continue;
+      }
+      ++digits[i];
+      break;
+    }
+    if (i == static_cast<size_t>(-1)) digits = "1" + digits;
+  }
+  return (negative ? "-" : "") + digits;
+}
+
+TEST(FormatFixed, AgreesWithTheExactDecimalValueOnManyNumbers) {
+  std::mt19937_64 rng(42);
+  std::uniform_real_distribution<double> wide(-1e6, 1e6);
+  std::uniform_int_distribution<int> cents(-200000, 200000);
+  for (int i = 0; i < 20000; ++i) {
+    // Exact halves and quarters in binary are the ties where shortcuts go wrong.
+    const double values[] = {wide(rng), cents(rng) / 8.0, static_cast<float>(wide(rng) / 1000),
+                             cents(rng) / 1000.0 + 0.005};
+    for (double v : values) {
+      for (int precision : {0, 1, 2, 4}) {
+        ASSERT_EQ(FormatFixed(v, precision, '.'), ReferenceFixed(v, precision)) << v << " " << precision;
+      }
+    }
+  }
 }
