@@ -90,7 +90,12 @@ MainWindow::MainWindow(Services services, std::vector<std::string> args, QWidget
   reader_->FormCreate();
 }
 
-MainWindow::~MainWindow() = default;
+MainWindow::~MainWindow() {
+  // The secondary windows refer to the state; they go before it does.
+  delete http_form_;
+  delete probe_info_window_;
+  delete alarm_window_;
+}
 
 void MainWindow::BuildControls() {
   client_ = new ClientArea(this);
