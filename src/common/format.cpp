@@ -66,18 +66,15 @@ std::string RoundHalfAway(double value, int precision) {
   return KeepDigits(std::move(digits), exact_cut, up);
 }
 
-}  // namespace
-
 // The common case, up to two decimals: with a 64-bit mantissa the double times 100 is exact, so
-// rounding it half away from zero rounds the exact value. Empty when the case does not apply.
-std::string FastFixed(double value, int precision, char sep) {
-  if constexpr (std::numeric_limits<long double>::digits < 64) return {};
-  if (precision > 2 || !(std::fabs(value) < 1e15)) return {};
+// rounding it half away from zero rounds the exact value. Writes backwards from the end of `buf`
+// and returns where the text starts, or null when the case does not apply.
+const char* FastFixed(double value, int precision, char sep, char (&buf)[32]) {
+  if constexpr (std::numeric_limits<long double>::digits < 64) return nullptr;
+  if (precision > 2 || !(std::fabs(value) < 1e15)) return nullptr;
   static constexpr long double kScale[] = {1.0L, 10.0L, 100.0L};
   long long n = std::llround(std::fabs(static_cast<long double>(value) * kScale[precision]));
-  char buf[32];
-  char* end = buf + sizeof buf;
-  char* p = end;
+  char* p = buf + sizeof buf;
   for (int i = 0; i < precision; ++i) {
     *--p = static_cast<char>('0' + n % 10);
     n /= 10;
@@ -88,21 +85,25 @@ std::string FastFixed(double value, int precision, char sep) {
     n /= 10;
   } while (n > 0);
   if (std::signbit(value)) *--p = '-';  // like printf, a negative value keeps its sign at -0.00
-  return std::string(p, end);
+  return p;
 }
+
+int ClampPrecision(int precision) { return precision < 0 ? 0 : precision > 50 ? 50 : precision; }
+
+}  // namespace
 
 std::string FormatFixed(double value, int precision, char sep) {
   if (std::isnan(value)) return "Nan";
   if (std::isinf(value)) return value > 0 ? "Inf" : "-Inf";
-  if (precision < 0) precision = 0;
-  if (precision > 50) precision = 50;
-  std::string fast = FastFixed(value, precision, sep);
-  if (!fast.empty()) return fast;
+  precision = ClampPrecision(precision);
+  char buf[32];
+  if (const char* p = FastFixed(value, precision, sep, buf)) return std::string(p, static_cast<const char*>(buf + sizeof buf));
   return ReplacePoint(RoundHalfAway(value, precision), sep);
 }
 
 std::string FormatF(std::string_view pattern, std::initializer_list<double> values, char sep) {
   std::string out;
+  out.reserve(pattern.size() + values.size() * 8);
   auto next = values.begin();
   for (size_t i = 0; i < pattern.size(); ++i) {
     char c = pattern[i];
@@ -121,7 +122,7 @@ std::string FormatF(std::string_view pattern, std::initializer_list<double> valu
       left = true;
       ++j;
     }
-    int width = 0;
+    size_t width = 0;
     while (j < pattern.size() && pattern[j] >= '0' && pattern[j] <= '9') width = width * 10 + (pattern[j++] - '0');
     int precision = 2;
     if (j < pattern.size() && pattern[j] == '.') {
@@ -134,13 +135,20 @@ std::string FormatF(std::string_view pattern, std::initializer_list<double> valu
       out += c;
       continue;
     }
-    double v = next != values.end() ? *next++ : 0.0;
-    std::string num = FormatFixed(v, precision, sep);
-    if (static_cast<int>(num.size()) < width) {
-      std::string pad(width - num.size(), ' ');
-      num = left ? num + pad : pad + num;
+    const double v = next != values.end() ? *next++ : 0.0;
+    char buf[32];
+    std::string slow;
+    std::string_view num;
+    if (const char* p = std::isfinite(v) ? FastFixed(v, ClampPrecision(precision), sep, buf) : nullptr) {
+      num = std::string_view(p, static_cast<size_t>(buf + sizeof buf - p));
+    } else {
+      slow = FormatFixed(v, precision, sep);
+      num = slow;
     }
+    const size_t pad = num.size() < width ? width - num.size() : 0;
+    if (!left) out.append(pad, ' ');
     out += num;
+    if (left) out.append(pad, ' ');
     i = j;
   }
   return out;
