@@ -54,9 +54,14 @@ std::string Reader::Path(const std::string& folder, const std::string& name) con
 
 std::string Reader::SettingsFile() const { return Path(state_.settings.ConfigDir, "Tavrel.ini"); }
 
-std::string Reader::PageTemplateFile() const {
+// The program's folder below a user folder: <base>/Quarvenn/Tavrel.
+static std::string ProgramFolderIn(const std::string& base) {
   const std::string d(1, platform::PathDelimiter());
-  return folders_.AppDataFolder() + d + "Quarvenn" + d + "Tavrel" + d + "Tavrel.html.template";
+  return base + d + "Quarvenn" + d + "Tavrel";
+}
+
+std::string Reader::PageTemplateFile() const {
+  return Path(ProgramFolderIn(folders_.AppDataFolder()), "Tavrel.html.template");
 }
 
 void Reader::FormCreate() {
@@ -233,9 +238,8 @@ void Reader::SessionEnding() {
 }
 
 void Reader::ReadConfiguration() {
-  const char delim = platform::PathDelimiter();
   Settings& s = state_.settings;
-  s.ConfigDir = folders_.AppDataFolder() + delim + "Quarvenn" + delim + "Tavrel";
+  s.ConfigDir = ProgramFolderIn(folders_.AppDataFolder());
   platform::CreateFolders(s.ConfigDir);
 
   ConfigFileValues values =
@@ -248,7 +252,7 @@ void Reader::ReadConfiguration() {
   state_.menu.store_all = values.store_values;
   view_.SetStoreAllChecked(values.store_values);
 
-  if (s.DataPath.empty()) s.DataPath = folders_.DocumentsFolder() + delim + "Quarvenn" + delim + "Tavrel";
+  if (s.DataPath.empty()) s.DataPath = ProgramFolderIn(folders_.DocumentsFolder());
   platform::CreateFolders(s.DataPath);
   // Only a one-byte character can serve as the separator of our byte texts.
   if (!s.DecimalSeparator.empty() && static_cast<unsigned char>(s.DecimalSeparator[0]) < 0x80)
