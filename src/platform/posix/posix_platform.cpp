@@ -1,3 +1,4 @@
+#include <dirent.h>
 #include <dlfcn.h>
 #include <fcntl.h>
 #include <signal.h>
@@ -7,10 +8,13 @@
 #include <time.h>
 #include <unistd.h>
 
+#include <algorithm>
+#include <cctype>
 #include <cerrno>
 #include <cstdlib>
 #include <cstring>
 #include <fstream>
+#include <string_view>
 
 #include "platform/platform.h"
 
@@ -138,9 +142,27 @@ static bool WriteAll(int fd, const std::string& bytes) {
   return true;
 }
 
+// A writer killed between creating its temporary file and the rename leaves the file behind;
+// without this, every such kill would leave one more of them for good.
+static void RemoveStaleTempFiles(const std::string& folder, const std::string& name) {
+  DIR* dir = opendir(folder.empty() ? "." : folder.c_str());
+  if (!dir) return;
+  const std::string prefix = "." + name + ".";
+  while (const dirent* entry = readdir(dir)) {
+    const std::string_view file = entry->d_name;
+    if (file.size() != prefix.size() + 6 || file.substr(0, prefix.size()) != prefix) continue;
+    const std::string_view suffix = file.substr(prefix.size());
+    // mkstemp's replacement of "XXXXXX": letters and digits only.
+    if (std::all_of(suffix.begin(), suffix.end(), [](char c) { return std::isalnum(static_cast<unsigned char>(c)); }))
+      unlink((folder + std::string(file)).c_str());
+  }
+  closedir(dir);
+}
+
 FileResult WriteFileAtomic(const std::string& path, const std::string& bytes) {
   std::string folder = path.substr(0, path.rfind('/') + 1);
   std::string name = path.substr(folder.size());
+  RemoveStaleTempFiles(folder, name);
   std::string tmp = folder + "." + name + ".XXXXXX";
   int fd = mkstemp(tmp.data());
   if (fd < 0) return {false, errno};

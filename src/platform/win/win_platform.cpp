@@ -131,7 +131,33 @@ static std::string TempNameBeside(const std::string& path) {
   return path + "." + std::to_string(GetCurrentProcessId()) + "-" + std::to_string(++counter) + ".tmp";
 }
 
+// A writer killed between creating its temporary file and the rename leaves the file behind;
+// without this, every such kill would leave one more of them for good. A temporary file that
+// another process still has open cannot be deleted, so only abandoned ones go.
+static void RemoveStaleTempFiles(const std::string& path) {
+  const size_t cut = path.find_last_of("\\/");
+  const std::string folder = cut == std::string::npos ? std::string() : path.substr(0, cut + 1);
+  const std::string prefix = path.substr(folder.size()) + ".";
+  WIN32_FIND_DATAA found{};
+  HANDLE search = FindFirstFileA((path + ".*-*.tmp").c_str(), &found);
+  if (search == INVALID_HANDLE_VALUE) return;
+  do {
+    const std::string name = found.cFileName;
+    if (name.size() <= prefix.size() + 4 || name.compare(0, prefix.size(), prefix) != 0) continue;
+    // The middle is TempNameBeside's "<process id>-<counter>".
+    const std::string middle = name.substr(prefix.size(), name.size() - prefix.size() - 4);
+    const size_t dash = middle.find('-');
+    const bool digits = std::all_of(middle.begin(), middle.end(), [](char c) { return (c >= '0' && c <= '9') || c == '-'; });
+    if (name.compare(name.size() - 4, 4, ".tmp") != 0 || !digits || dash == 0 || dash == std::string::npos ||
+        dash + 1 == middle.size() || middle.find('-', dash + 1) != std::string::npos)
+      continue;
+    DeleteFileA((folder + name).c_str());
+  } while (FindNextFileA(search, &found));
+  FindClose(search);
+}
+
 FileResult WriteFileAtomic(const std::string& path, const std::string& bytes) {
+  RemoveStaleTempFiles(path);
   std::string tmp;
   HANDLE file = INVALID_HANDLE_VALUE;
   for (int attempt = 0; attempt < 100 && file == INVALID_HANDLE_VALUE; ++attempt) {
