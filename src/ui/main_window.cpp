@@ -4,6 +4,7 @@
 #include <QApplication>
 #include <QCloseEvent>
 #include <QHBoxLayout>
+#include <QIcon>
 #include <QLabel>
 #include <QLayout>
 #include <QMenuBar>
@@ -64,6 +65,7 @@ void ClientArea::mousePressEvent(QMouseEvent*) { emit clicked(); }
 MainWindow::MainWindow(Services services, std::vector<std::string> args, QWidget* parent)
     : QMainWindow(parent), services_(services), args_(std::move(args)) {
   setObjectName("ReriZirif");
+  setWindowIcon(QIcon::fromTheme("tavrel", QIcon(QApplication::applicationDirPath() + "/tavrel.png")));
   setWindowFlags(Qt::Window | Qt::WindowTitleHint | Qt::WindowSystemMenuHint | Qt::WindowMinimizeButtonHint |
                  Qt::WindowCloseButtonHint);
   reader_ = std::make_unique<Reader>(state_, *this, *this, *services_.driver, *services_.clock, *services_.launcher,
