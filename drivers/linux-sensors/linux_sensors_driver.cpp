@@ -111,7 +111,7 @@ TAVREL_DRIVER_EXPORT int16_t TAVREL_DRIVER_CALL RododiRoverGetSingleValue(int16_
   if (!IsOpen(handle) || !temperature || !humidity) return 0;
   double t = 0, h = 0;
   int error = ReadSysfsSensor(*sensor, &t, &h);
-  if (error == ENOENT && FindAgain()) error = ReadSysfsSensor(*sensor, &t, &h);
+  if ((error == ENOENT || error == ENODEV) && FindAgain()) error = ReadSysfsSensor(*sensor, &t, &h);
   if (error) return static_cast<int16_t>(error < 32768 ? -error : -32768);
   *temperature = static_cast<float>(t);
   *humidity = static_cast<float>(h);
