@@ -68,12 +68,13 @@ file(WRITE ${fake}/lib/tavrel/tavrel "#!/bin/sh\necho \"\${TAVREL_DRIVER:-unset}
 file(CHMOD ${fake}/lib/tavrel/tavrel PERMISSIONS OWNER_READ OWNER_WRITE OWNER_EXECUTE)
 file(CREATE_LINK ${fake}/bin/tavrel ${fake}/elsewhere/tavrel SYMBOLIC)
 set(sensors "${fake}/bin/../lib/tavrel/libtavrel_linux_sensors.so")
-# case: environment ; vendor library beside the program ; expected output. An empty
-# TAVREL_DRIVER counts as unset, as the program itself treats it.
+# case: environment (LANG=C: TAVREL_DRIVER unset) ; vendor library beside the program ; expected
+# output. An empty TAVREL_DRIVER counts as unset, as the program itself treats it.
 foreach(case
+    "LANG=C;no;${sensors}|/H"
     "TAVREL_DRIVER=;no;${sensors}|/H"
     "TAVREL_DRIVER=/opt/probe/libRododiRover.so;no;/opt/probe/libRododiRover.so|/H"
-    "TAVREL_DRIVER=;yes;unset|/H")
+    "LANG=C;yes;unset|/H")
   list(GET case 0 env)
   list(GET case 1 vendor)
   list(GET case 2 expected)

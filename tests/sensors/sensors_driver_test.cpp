@@ -10,6 +10,7 @@
 #include <filesystem>
 #include <fstream>
 #include <memory>
+#include <ostream>
 #include <string>
 
 #include "probe/probe.h"
@@ -95,6 +96,9 @@ struct ReadingCase {
   float temperature;
   float humidity;
 };
+void PrintTo(const ReadingCase& c, std::ostream* os) {
+  *os << c.tree << " '" << c.device << "'";
+}
 
 class SensorsReadingTest : public SensorsDriverTest, public ::testing::WithParamInterface<ReadingCase> {};
 
@@ -124,6 +128,9 @@ struct FailureCase {
   const char* device;
   int16_t result;
 };
+void PrintTo(const FailureCase& c, std::ostream* os) {
+  *os << c.device;
+}
 
 class SensorsFailureTest : public SensorsDriverTest, public ::testing::WithParamInterface<FailureCase> {};
 
