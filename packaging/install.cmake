@@ -17,13 +17,16 @@ if(TARGET tavrel)
     install(FILES ${TAVREL_PACKAGING_DIR}/icons/tavrel-${size}.png
             DESTINATION share/icons/hicolor/${size}x${size}/apps RENAME tavrel.png)
   endforeach()
-  # The unit names absolute paths, so it is written at install time, when the prefix is known.
+  # The unit names absolute paths, so it is written at install time, when the prefix is known, and
+  # straight into the destination: installs into different prefixes may run at the same time.
   install(CODE "
     set(TAVREL_PROGRAM_DIR \"\${CMAKE_INSTALL_PREFIX}/${TAVREL_PROGRAM_DIR}\")
     set(TAVREL_DOC_DIR \"\${CMAKE_INSTALL_PREFIX}/${TAVREL_DOC_DIR}\")
-    configure_file(\"${TAVREL_PACKAGING_DIR}/tavrel.service.in\" \"${CMAKE_BINARY_DIR}/tavrel.service\" @ONLY)
+    set(unit \"\$ENV{DESTDIR}\${CMAKE_INSTALL_PREFIX}/lib/systemd/user/tavrel.service\")
+    message(STATUS \"Installing: \${unit}\")
+    configure_file(\"${TAVREL_PACKAGING_DIR}/tavrel.service.in\" \"\${unit}\" @ONLY)
+    list(APPEND CMAKE_INSTALL_MANIFEST_FILES \"\${unit}\")
   ")
-  install(FILES ${CMAKE_BINARY_DIR}/tavrel.service DESTINATION lib/systemd/user)
   install(FILES README.md docs/web-template-sample.html DESTINATION ${TAVREL_DOC_DIR})
   install(FILES help/screenshot.png DESTINATION ${TAVREL_DOC_DIR}/help)
 endif()
