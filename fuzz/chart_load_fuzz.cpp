@@ -42,7 +42,8 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
 
   LocaleFacts locale;
   for (int x : {0, 19, 20, 21, 200, 379, 380, 381, 1000}) {
-    for (int y : {119, 120, 170, 220, 221}) ShowChartCursor(surface, cursor_x, x, y, chart, sep, locale);
+    for (int y : {119, 120, 170, 220, 221})
+      ShowChartCursor(surface, cursor_x, x, y, chart, sep, locale);
   }
   if (ChartImage(chart).size() != kChartFileSize) std::abort();
   return 0;

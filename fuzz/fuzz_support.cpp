@@ -1,12 +1,11 @@
 #include "fuzz_support.h"
 
+#include <stdlib.h>
+
 #include <cstdio>
 #include <cstdlib>
 #include <cstring>
 #include <filesystem>
-
-#include <stdlib.h>
-
 
 namespace {
 struct Folder {
@@ -43,9 +42,11 @@ FuzzLiveState::FuzzLiveState() {
   settings.ProbeName = "Lab";
   settings.ProbeDescription = "north wall";
   settings.ShowSVGchart = true;
-  chart.ChartStore[3998] = ChartPoint{24.0f, 26.0f, 49.0f, 51.0f, 25.0f, 50.0f, ToOleDate({2024, 12, 14, 10, 13, 0, 0})};
+  chart.ChartStore[3998] =
+      ChartPoint{24.0f, 26.0f, 49.0f, 51.0f, 25.0f, 50.0f, ToOleDate({2024, 12, 14, 10, 13, 0, 0})};
   chart.ChartStore[3999] = ChartPoint{-5.5f, 22.0f, 45.0f, 46.0f, 21.5f, 45.5f, ToOleDate({2024, 12, 14, 0, 0, 0, 0})};
-  chart.ChartStore[4000] = ChartPoint{29.0f, 31.0f, 59.0f, 61.0f, 30.0f, 60.0f, ToOleDate({2024, 12, 14, 10, 15, 0, 0})};
+  chart.ChartStore[4000] =
+      ChartPoint{29.0f, 31.0f, 59.0f, 61.0f, 30.0f, 60.0f, ToOleDate({2024, 12, 14, 10, 15, 0, 0})};
   chart.ChartDepth = 2;
   stats = UpdateChartStatistics(chart, temp, humi, sep);
   template_path = FuzzFolder() + "/missing.template";
@@ -64,7 +65,9 @@ WebInputs FuzzLiveState::Inputs() {
                    .PageTemplateFile = [this] { return template_path; }};
 }
 
-uint8_t FuzzReader::Byte() { return pos_ < size_ ? data_[pos_++] : 0; }
+uint8_t FuzzReader::Byte() {
+  return pos_ < size_ ? data_[pos_++] : 0;
+}
 
 float FuzzReader::Float() {
   uint8_t b[4] = {Byte(), Byte(), Byte(), Byte()};

@@ -12,6 +12,7 @@
 #include <algorithm>
 #include <cstdio>
 #include <map>
+#include <ostream>
 #include <sstream>
 #include <string>
 #include <vector>
@@ -26,8 +27,7 @@ constexpr uint64_t k32 = uint64_t{1} << 32;
 
 std::string Stamp(const LocalDateTime& t) {
   char text[32];
-  std::snprintf(text, sizeof text, "%04d-%02d-%02d %02d:%02d:%02d", t.year, t.month, t.day, t.hour, t.minute,
-                t.second);
+  std::snprintf(text, sizeof text, "%04d-%02d-%02d %02d:%02d:%02d", t.year, t.month, t.day, t.hour, t.minute, t.second);
   return text;
 }
 
@@ -51,6 +51,10 @@ struct TimeCase {
   std::vector<std::string> chart_saves;
 };
 
+void PrintTo(const TimeCase& c, std::ostream* os) {
+  *os << c.name;
+}
+
 struct LogLine {
   std::string when;
   double temp_max, temp_min;
@@ -67,7 +71,8 @@ std::vector<LogLine> ReadLogLines(const std::string& path) {
   while (std::getline(in, line)) {
     std::vector<std::string> fields;
     std::istringstream cells(line);
-    for (std::string cell; std::getline(cells, cell, '\t');) fields.push_back(cell);
+    for (std::string cell; std::getline(cells, cell, '\t');)
+      fields.push_back(cell);
     if (fields.size() < 5) ADD_FAILURE() << "short log line: " << line;
     if (fields.size() < 5) continue;
     const std::string& d = fields[0];  // dd/MM/yyyy HH:mm:ss
@@ -121,7 +126,8 @@ TEST_P(WallClockAndTick, ReadingsStayOnTimeAndEveryReadingIsLoggedOnce) {
   // Readings: every 2200 ms by the tick, whatever the wall clock did.
   ASSERT_FALSE(read_ticks.empty());
   EXPECT_EQ(read_ticks.front(), c.start_tick + 2200);
-  for (size_t i = 1; i < read_ticks.size(); ++i) ASSERT_EQ(read_ticks[i] - read_ticks[i - 1], 2200u) << i;
+  for (size_t i = 1; i < read_ticks.size(); ++i)
+    ASSERT_EQ(read_ticks[i] - read_ticks[i - 1], 2200u) << i;
   EXPECT_EQ(f.state.chart.ChartDepth, static_cast<int32_t>(read_ticks.size()) - 1);
   EXPECT_EQ(f.state.chart.NextChartTick, read_ticks.back() + 2000);
   for (double seconds : countdowns) {
@@ -141,7 +147,8 @@ TEST_P(WallClockAndTick, ReadingsStayOnTimeAndEveryReadingIsLoggedOnce) {
     const std::string path = f.DataDir() + NativePath("/" + month + "_Tavrel_AB-12.txt");
     std::vector<LogLine> lines = ReadLogLines(path);
     std::vector<std::string> when;
-    for (const auto& l : lines) when.push_back(l.when);
+    for (const auto& l : lines)
+      when.push_back(l.when);
     EXPECT_EQ(when, expected) << month;
     all.insert(all.end(), lines.begin(), lines.end());
   }
@@ -150,7 +157,8 @@ TEST_P(WallClockAndTick, ReadingsStayOnTimeAndEveryReadingIsLoggedOnce) {
   // Each line holds the readings since the one before: none lost, none twice.
   ASSERT_FALSE(all.empty());
   EXPECT_EQ(all.front().temp_min, 0);
-  for (size_t i = 1; i < all.size(); ++i) EXPECT_EQ(all[i].temp_min, all[i - 1].temp_max + 1) << all[i].when;
+  for (size_t i = 1; i < all.size(); ++i)
+    EXPECT_EQ(all[i].temp_min, all[i - 1].temp_max + 1) << all[i].when;
   EXPECT_EQ(f.state.cycle.log.LogCount, static_cast<int32_t>(read_ticks.size() - (all.back().temp_max + 1)));
 }
 
@@ -174,23 +182,23 @@ INSTANTIATE_TEST_SUITE_P(
                  {{"2024-03", {"2024-03-14 11:00:01"}}},
                  {"2024-03-14 11:00:01"}},
         // 10:47:30 -> 09:47:30: the hour repeats, so do its boundaries and its save at minute 0.
-        TimeCase{"WallClockBackAnHour",
-                 k32 - 60000,
-                 kMorning,
-                 24 * 60000,
-                 {{7 * 60000, -1}},
-                 {{"2024-03",
-                   {"2024-03-14 10:45:01", "2024-03-14 09:50:01", "2024-03-14 09:55:01", "2024-03-14 10:00:01"}}},
-                 {"2024-03-14 10:00:01"}},
+        TimeCase{
+            "WallClockBackAnHour",
+            k32 - 60000,
+            kMorning,
+            24 * 60000,
+            {{7 * 60000, -1}},
+            {{"2024-03", {"2024-03-14 10:45:01", "2024-03-14 09:50:01", "2024-03-14 09:55:01", "2024-03-14 10:00:01"}}},
+            {"2024-03-14 10:00:01"}},
         // 10:47:30 -> 11:47:30: the skipped boundaries are not made up; the next line holds all.
-        TimeCase{"WallClockForwardAnHour",
-                 1000000,
-                 kMorning,
-                 20 * 60000,
-                 {{7 * 60000, +1}},
-                 {{"2024-03", {"2024-03-14 10:45:01", "2024-03-14 11:50:01", "2024-03-14 11:55:01",
-                               "2024-03-14 12:00:01"}}},
-                 {"2024-03-14 12:00:01"}},
+        TimeCase{
+            "WallClockForwardAnHour",
+            1000000,
+            kMorning,
+            20 * 60000,
+            {{7 * 60000, +1}},
+            {{"2024-03", {"2024-03-14 10:45:01", "2024-03-14 11:50:01", "2024-03-14 11:55:01", "2024-03-14 12:00:01"}}},
+            {"2024-03-14 12:00:01"}},
         // Back an hour within the second just handled: minute 0 is not taken twice in a row.
         TimeCase{"JumpBackWithinTheBoundarySecond",
                  1000000,

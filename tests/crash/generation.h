@@ -12,13 +12,15 @@
 inline void FillGenerationChart(ChartState& chart, int32_t g) {
   for (int i = 0; i < kChartRecords; ++i) {
     const float v = static_cast<float>(g);
-    chart.ChartStore[i] = ChartPoint{v, v + 1, static_cast<float>(i), v + 2, v, static_cast<float>(i),
-                                     45000.0 + g + i / 8192.0};
+    chart.ChartStore[i] =
+        ChartPoint{v, v + 1, static_cast<float>(i), v + 2, v, static_cast<float>(i), 45000.0 + g + i / 8192.0};
   }
 }
 
 /// The generation a chart file holds: record 0's mean temperature.
-inline int32_t GenerationOfChart(const ChartState& chart) { return static_cast<int32_t>(chart.ChartStore[0].TempMean); }
+inline int32_t GenerationOfChart(const ChartState& chart) {
+  return static_cast<int32_t>(chart.ChartStore[0].TempMean);
+}
 
 /// The keys "Save configuration to file" writes; the generation is AlarmTempHigh.
 inline void FillGenerationSettings(Settings& s, int32_t g) {

@@ -12,7 +12,8 @@ namespace {
 
 std::vector<std::string> SortedNames(const std::string& folder) {
   std::vector<std::string> names;
-  for (const auto& entry : std::filesystem::directory_iterator(folder)) names.push_back(entry.path().filename().string());
+  for (const auto& entry : std::filesystem::directory_iterator(folder))
+    names.push_back(entry.path().filename().string());
   std::sort(names.begin(), names.end());
   return names;
 }
@@ -20,18 +21,20 @@ std::vector<std::string> SortedNames(const std::string& folder) {
 // Temporary files a killed save of chart.dat leaves, and look-alikes that belong to someone else.
 #ifdef _WIN32
 const std::vector<std::string> kLeftByKilledSaves = {"chart.dat.4242-1.tmp", "chart.dat.17-230.tmp"};
-const std::vector<std::string> kNotOurs = {"chart.dat.bak",       "chart.dat.4242.tmp",  "chart.dat.x-1.tmp",
+const std::vector<std::string> kNotOurs = {"chart.dat.bak",        "chart.dat.4242.tmp",  "chart.dat.x-1.tmp",
                                            "other.dat.4242-1.tmp", "chart.dat.1-2-3.tmp", "chart.dat.4242-1.tmp.keep"};
 #else
 const std::vector<std::string> kLeftByKilledSaves = {".chart.dat.a1B2c3", ".chart.dat.ZZZZZZ"};
-const std::vector<std::string> kNotOurs = {".chart.dat.bak",     ".chart.dat.a1B2c3d", ".chart.dat.a1B2c",
+const std::vector<std::string> kNotOurs = {".chart.dat.bak",    ".chart.dat.a1B2c3d", ".chart.dat.a1B2c",
                                            ".chart.dat.a1B-c3", ".other.dat.a1B2c3",  "chart.dat.a1B2c3"};
 #endif
 
 TEST(WriteFileAtomic, RemovesTempFilesThatKilledSavesOfTheSameFileLeft) {
   TempDir tmp;
-  for (const auto& name : kLeftByKilledSaves) WriteWholeFile(tmp / name, "partial");
-  for (const auto& name : kNotOurs) WriteWholeFile(tmp / name, "keep");
+  for (const auto& name : kLeftByKilledSaves)
+    WriteWholeFile(tmp / name, "partial");
+  for (const auto& name : kNotOurs)
+    WriteWholeFile(tmp / name, "keep");
   const std::string path = tmp.path() + platform::PathDelimiter() + "chart.dat";
   WriteWholeFile(path, "old");
 
@@ -42,7 +45,8 @@ TEST(WriteFileAtomic, RemovesTempFilesThatKilledSavesOfTheSameFileLeft) {
   std::sort(expected.begin(), expected.end());
   EXPECT_EQ(SortedNames(tmp.path()), expected);
   EXPECT_EQ(ReadWholeFile(path), "new");
-  for (const auto& name : kNotOurs) EXPECT_EQ(ReadWholeFile(tmp / name), "keep") << name;
+  for (const auto& name : kNotOurs)
+    EXPECT_EQ(ReadWholeFile(tmp / name), "keep") << name;
 }
 
 }  // namespace

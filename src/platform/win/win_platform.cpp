@@ -147,7 +147,8 @@ static void RemoveStaleTempFiles(const std::string& path) {
     // The middle is TempNameBeside's "<process id>-<counter>".
     const std::string middle = name.substr(prefix.size(), name.size() - prefix.size() - 4);
     const size_t dash = middle.find('-');
-    const bool digits = std::all_of(middle.begin(), middle.end(), [](char c) { return (c >= '0' && c <= '9') || c == '-'; });
+    const bool digits =
+        std::all_of(middle.begin(), middle.end(), [](char c) { return (c >= '0' && c <= '9') || c == '-'; });
     if (name.compare(name.size() - 4, 4, ".tmp") != 0 || !digits || dash == 0 || dash == std::string::npos ||
         dash + 1 == middle.size() || middle.find('-', dash + 1) != std::string::npos)
       continue;
