@@ -43,9 +43,28 @@ std::string Four(int v) {
           static_cast<char>('0' + v / 10 % 10), static_cast<char>('0' + v % 10)};
 }
 
+void AppendTwo(std::string& out, int v) {
+  if (v < 0 || v > 99) {
+    out += std::to_string(v);
+    return;
+  }
+  out += static_cast<char>('0' + v / 10);
+  out += static_cast<char>('0' + v % 10);
+}
+
+void AppendFour(std::string& out, int v) {
+  if (v < 0 || v > 9999) {
+    out += std::to_string(v);
+    return;
+  }
+  AppendTwo(out, v / 100);
+  AppendTwo(out, v % 100);
+}
+
 size_t RunLength(std::string_view s, size_t i) {
   size_t n = 1;
-  while (i + n < s.size() && s[i + n] == s[i]) ++n;
+  while (i + n < s.size() && s[i + n] == s[i])
+    ++n;
   return n;
 }
 
@@ -130,8 +149,11 @@ std::string FormatDateTime(std::string_view pattern, const LocalDateTime& dt, co
   return out;
 }
 
-std::string FormatLocalePattern(std::string_view pattern, const LocalDateTime& dt, const LocaleFacts& locale) {
-  std::string out;
+namespace {
+
+// Appends the pattern's text to `out` (no trailing blanks trimmed here).
+void AppendLocalePattern(std::string& out, std::string_view pattern, const LocalDateTime& dt,
+                         const LocaleFacts& locale) {
   for (size_t i = 0; i < pattern.size();) {
     char c = pattern[i];
     size_t n = RunLength(pattern, i);
@@ -159,31 +181,56 @@ std::string FormatLocalePattern(std::string_view pattern, const LocalDateTime& d
     int hour12 = dt.hour % 12 == 0 ? 12 : dt.hour % 12;
     switch (c) {
       case 'd':
-        if (n >= 4) out += locale.day_names[DayOfWeek(dt)];
-        else if (n == 3) out += locale.day_names[DayOfWeek(dt)].substr(0, 3);
-        else out += n == 2 ? Two(dt.day) : std::to_string(dt.day);
+        if (n >= 4)
+          out += locale.day_names[DayOfWeek(dt)];
+        else if (n == 3)
+          out += locale.day_names[DayOfWeek(dt)].substr(0, 3);
+        else if (n == 2)
+          AppendTwo(out, dt.day);
+        else
+          out += std::to_string(dt.day);
         break;
       case 'M':
-        if (n >= 4) out += locale.month_names[(dt.month - 1) % 12];
-        else if (n == 3) out += locale.month_names[(dt.month - 1) % 12].substr(0, 3);
-        else out += n == 2 ? Two(dt.month) : std::to_string(dt.month);
+        if (n >= 4)
+          out += locale.month_names[(dt.month - 1) % 12];
+        else if (n == 3)
+          out += locale.month_names[(dt.month - 1) % 12].substr(0, 3);
+        else if (n == 2)
+          AppendTwo(out, dt.month);
+        else
+          out += std::to_string(dt.month);
         break;
       case 'y':
-        if (n >= 4) out += Four(dt.year);
-        else if (n >= 2) out += Two(dt.year % 100);
-        else out += std::to_string(dt.year);
+        if (n >= 4)
+          AppendFour(out, dt.year);
+        else if (n >= 2)
+          AppendTwo(out, dt.year % 100);
+        else
+          out += std::to_string(dt.year);
         break;
       case 'H':
-        out += n >= 2 ? Two(dt.hour) : std::to_string(dt.hour);
+        if (n >= 2)
+          AppendTwo(out, dt.hour);
+        else
+          out += std::to_string(dt.hour);
         break;
       case 'h':
-        out += n >= 2 ? Two(hour12) : std::to_string(hour12);
+        if (n >= 2)
+          AppendTwo(out, hour12);
+        else
+          out += std::to_string(hour12);
         break;
       case 'm':
-        out += n >= 2 ? Two(dt.minute) : std::to_string(dt.minute);
+        if (n >= 2)
+          AppendTwo(out, dt.minute);
+        else
+          out += std::to_string(dt.minute);
         break;
       case 's':
-        out += n >= 2 ? Two(dt.second) : std::to_string(dt.second);
+        if (n >= 2)
+          AppendTwo(out, dt.second);
+        else
+          out += std::to_string(dt.second);
         break;
       case 'z':
         break;
@@ -196,22 +243,45 @@ std::string FormatLocalePattern(std::string_view pattern, const LocalDateTime& d
           i += 2;
           continue;
         }
-        out += std::string(n, c);
+        out.append(n, c);
         break;
       case 't':  // time-zone names never appear in our texts
         break;
       default:
-        out += std::string(n, c);
+        out.append(n, c);
     }
     i += n;
   }
+}
+
+void TrimTrailingBlanks(std::string& out, size_t keep) {
   // A dropped time-zone letter may leave a trailing blank.
-  while (!out.empty() && out.back() == ' ') out.pop_back();
+  while (out.size() > keep && out.back() == ' ')
+    out.pop_back();
+}
+
+}  // namespace
+
+std::string FormatLocalePattern(std::string_view pattern, const LocalDateTime& dt, const LocaleFacts& locale) {
+  std::string out;
+  AppendLocalePattern(out, pattern, dt, locale);
+  TrimTrailingBlanks(out, 0);
   return out;
 }
 
+void AppendLocaleDateTime(std::string& out, const LocalDateTime& dt, const LocaleFacts& locale) {
+  const size_t start = out.size();
+  AppendLocalePattern(out, locale.short_date_pattern, dt, locale);
+  TrimTrailingBlanks(out, start);
+  if (dt.hour == 0 && dt.minute == 0 && dt.second == 0 && dt.millisecond == 0) return;
+  out += ' ';
+  const size_t time_start = out.size();
+  AppendLocalePattern(out, locale.long_time_pattern, dt, locale);
+  TrimTrailingBlanks(out, time_start);
+}
+
 std::string FormatLocaleDateTime(const LocalDateTime& dt, const LocaleFacts& locale) {
-  std::string text = FormatLocalePattern(locale.short_date_pattern, dt, locale);
-  if (dt.hour == 0 && dt.minute == 0 && dt.second == 0 && dt.millisecond == 0) return text;
-  return text + " " + FormatLocalePattern(locale.long_time_pattern, dt, locale);
+  std::string out;
+  AppendLocaleDateTime(out, dt, locale);
+  return out;
 }

@@ -37,5 +37,8 @@ std::string FormatDateTime(std::string_view pattern, const LocalDateTime& dt, co
 /// is exactly 00:00:00.000.
 std::string FormatLocaleDateTime(const LocalDateTime& dt, const LocaleFacts& locale);
 
+/// FormatLocaleDateTime appended to `out`.
+void AppendLocaleDateTime(std::string& out, const LocalDateTime& dt, const LocaleFacts& locale);
+
 /// The desktop's pattern letters (see LocaleFacts) applied to `dt`.
 std::string FormatLocalePattern(std::string_view pattern, const LocalDateTime& dt, const LocaleFacts& locale);

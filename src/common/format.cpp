@@ -20,8 +20,10 @@ std::string ReplacePoint(std::string text, char sep) {
 }
 
 std::string_view Trim(std::string_view text) {
-  while (!text.empty() && (text.front() == ' ' || text.front() == '\t')) text.remove_prefix(1);
-  while (!text.empty() && (text.back() == ' ' || text.back() == '\t')) text.remove_suffix(1);
+  while (!text.empty() && (text.front() == ' ' || text.front() == '\t'))
+    text.remove_prefix(1);
+  while (!text.empty() && (text.back() == ' ' || text.back() == '\t'))
+    text.remove_suffix(1);
   return text;
 }
 
@@ -73,7 +75,11 @@ const char* FastFixed(double value, int precision, char sep, char (&buf)[32]) {
   if constexpr (std::numeric_limits<long double>::digits < 64) return nullptr;
   if (precision > 2 || !(std::fabs(value) < 1e15)) return nullptr;
   static constexpr long double kScale[] = {1.0L, 10.0L, 100.0L};
-  long long n = std::llround(std::fabs(static_cast<long double>(value) * kScale[precision]));
+  static constexpr double kScaleDouble[] = {1.0, 10.0, 100.0};
+  // A single-precision value times 100 is exact in double already, which is faster than long double.
+  long long n = static_cast<double>(static_cast<float>(value)) == value
+                    ? std::llround(std::fabs(value * kScaleDouble[precision]))
+                    : std::llround(std::fabs(static_cast<long double>(value) * kScale[precision]));
   char* p = buf + sizeof buf;
   for (int i = 0; i < precision; ++i) {
     *--p = static_cast<char>('0' + n % 10);
@@ -88,7 +94,9 @@ const char* FastFixed(double value, int precision, char sep, char (&buf)[32]) {
   return p;
 }
 
-int ClampPrecision(int precision) { return precision < 0 ? 0 : precision > 50 ? 50 : precision; }
+int ClampPrecision(int precision) {
+  return precision < 0 ? 0 : precision > 50 ? 50 : precision;
+}
 
 }  // namespace
 
@@ -97,8 +105,18 @@ std::string FormatFixed(double value, int precision, char sep) {
   if (std::isinf(value)) return value > 0 ? "Inf" : "-Inf";
   precision = ClampPrecision(precision);
   char buf[32];
-  if (const char* p = FastFixed(value, precision, sep, buf)) return std::string(p, static_cast<const char*>(buf + sizeof buf));
+  if (const char* p = FastFixed(value, precision, sep, buf))
+    return std::string(p, static_cast<const char*>(buf + sizeof buf));
   return ReplacePoint(RoundHalfAway(value, precision), sep);
+}
+
+void AppendFixed(std::string& out, double value, int precision, char sep) {
+  char buf[32];
+  if (const char* p = std::isfinite(value) ? FastFixed(value, ClampPrecision(precision), sep, buf) : nullptr) {
+    out.append(p, static_cast<size_t>(buf + sizeof buf - p));
+    return;
+  }
+  out += FormatFixed(value, precision, sep);
 }
 
 std::string FormatF(std::string_view pattern, std::initializer_list<double> values, char sep) {
@@ -123,7 +141,8 @@ std::string FormatF(std::string_view pattern, std::initializer_list<double> valu
       ++j;
     }
     size_t width = 0;
-    while (j < pattern.size() && pattern[j] >= '0' && pattern[j] <= '9') width = width * 10 + (pattern[j++] - '0');
+    while (j < pattern.size() && pattern[j] >= '0' && pattern[j] <= '9')
+      width = width * 10 + (pattern[j++] - '0');
     int precision = 2;
     if (j < pattern.size() && pattern[j] == '.') {
       ++j;
@@ -162,15 +181,19 @@ std::string FormatShortest(double value, char sep) {
   return ReplacePoint(std::string(buf, res.ptr), sep);
 }
 
-std::string FormatInt(long long value) { return std::to_string(value); }
+std::string FormatInt(long long value) {
+  return std::to_string(value);
+}
 
 bool ParseFloat(std::string_view text, char sep, double* out) {
   text = Trim(text);
   if (text.empty() || text.size() > 100) return false;
   std::string s(text);
   for (char& c : s) {
-    if (c == sep) c = '.';
-    else if (c == '.' && sep != '.') return false;
+    if (c == sep)
+      c = '.';
+    else if (c == '.' && sep != '.')
+      return false;
   }
   const char* first = s.data();
   const char* last = s.data() + s.size();

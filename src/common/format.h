@@ -11,6 +11,9 @@
 /// Fixed point with `precision` decimals, correctly rounded, `sep` as the decimal separator.
 std::string FormatFixed(double value, int precision, char sep);
 
+/// FormatFixed appended to `out`, without a temporary for the common cases.
+void AppendFixed(std::string& out, double value, int precision, char sep);
+
 /// printf-like formatting of doubles: "%W.Pf" (W and P optional; "%f" has 2 decimals), "%-W.Pf",
 /// "%.0f", "%%". Each directive takes the next value; missing values print as 0. Other text is
 /// copied unchanged.

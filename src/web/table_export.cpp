@@ -13,10 +13,12 @@ std::string BuildTableText(const ChartState& chart, const ProbeIdentity& probe, 
   const ChartPoint* store = chart.ChartStore.get();
   for (int i = kFirstShownRecord; i <= kNewestRecord; ++i) {
     const ChartPoint& p = store[i];
-    out += FormatLocaleDateTime(FromOleDate(p.Stamp), locale);
-    out += '\t';
-    out += FormatF("%.2f\t%.2f\t%.2f\t%.2f\t%.2f\t%.2f",
-                   {p.TempMean, p.HumiMean, p.TempMax, p.TempMin, p.HumiMax, p.HumiMin}, sep);
+    AppendLocaleDateTime(out, FromOleDate(p.Stamp), locale);
+    // The log file's "%.2f\t%.2f\t%.2f\t%.2f\t%.2f\t%.2f", written straight into the table.
+    for (float v : {p.TempMean, p.HumiMean, p.TempMax, p.TempMin, p.HumiMax, p.HumiMin}) {
+      out += '\t';
+      AppendFixed(out, v, 2, sep);
+    }
     out += "\r\n";
   }
   return out;
