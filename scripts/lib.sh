@@ -36,6 +36,10 @@ configure_and_build() {
     cat "$dir.configure.log"
     return 1
   }
-  # shellcheck disable=SC2086
-  cmake --build "$dir" -j "$(jobs)" $targets
+  if [ -n "$targets" ]; then
+    # shellcheck disable=SC2086
+    cmake --build "$dir" -j "$(jobs)" --target $targets
+  else
+    cmake --build "$dir" -j "$(jobs)"
+  fi
 }
