@@ -32,17 +32,6 @@ const double kMinOle = static_cast<double>(DaysFromCivil(1, 1, 1) - kOleEpoch);
 const double kMaxOle = static_cast<double>(DaysFromCivil(9999, 12, 31) - kOleEpoch) + 0.99999999;
 
 // Zero-padded fields of dates, often written: no printf machinery.
-std::string Two(int v) {
-  if (v < 0 || v > 99) return std::to_string(v);
-  return {static_cast<char>('0' + v / 10), static_cast<char>('0' + v % 10)};
-}
-
-std::string Four(int v) {
-  if (v < 0 || v > 9999) return std::to_string(v);
-  return {static_cast<char>('0' + v / 1000), static_cast<char>('0' + v / 100 % 10),
-          static_cast<char>('0' + v / 10 % 10), static_cast<char>('0' + v % 10)};
-}
-
 void AppendTwo(std::string& out, int v) {
   if (v < 0 || v > 99) {
     out += std::to_string(v);
@@ -109,31 +98,31 @@ std::string FormatDateTime(std::string_view pattern, const LocalDateTime& dt, co
     size_t n = RunLength(pattern, i);
     char lower = static_cast<char>(c >= 'A' && c <= 'Z' ? c - 'A' + 'a' : c);
     if (c == 'y' && n >= 4) {
-      out += Four(dt.year);
+      AppendFour(out, dt.year);
       i += 4;
     } else if (c == 'y' && n >= 2) {
-      out += Two(dt.year % 100);
+      AppendTwo(out, dt.year % 100);
       i += 2;
     } else if (c == 'm' && n >= 4) {
       out += locale.month_names[(dt.month - 1) % 12];
       i += 4;
     } else if (c == 'm' && n >= 2) {
-      out += Two(dt.month);
+      AppendTwo(out, dt.month);
       i += 2;
     } else if (c == 'd' && n >= 4) {
       out += locale.day_names[DayOfWeek(dt)];
       i += 4;
     } else if (c == 'd' && n >= 2) {
-      out += Two(dt.day);
+      AppendTwo(out, dt.day);
       i += 2;
     } else if (lower == 'h' && n >= 2) {
-      out += Two(dt.hour);
+      AppendTwo(out, dt.hour);
       i += 2;
     } else if (lower == 'n' && n >= 2) {
-      out += Two(dt.minute);
+      AppendTwo(out, dt.minute);
       i += 2;
     } else if (lower == 's' && n >= 2) {
-      out += Two(dt.second);
+      AppendTwo(out, dt.second);
       i += 2;
     } else if (c == ':') {
       out += locale.time_separator;
