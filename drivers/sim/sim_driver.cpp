@@ -11,6 +11,9 @@
 //   TAVREL_SIM_SERIAL=S          the serial number instead of "TSIM-2024/0815".
 //   TAVREL_SIM_CALL_LOG=PATH     appends one line per call: "info I h=H", "open", "read",
 //                                "close h=H".
+//   TAVREL_SIM_SWING=S           temperature and humidity swing in a triangle of period S seconds
+//                                (15..39 C, 75..15 %RH), so that alarms start and end on a schedule.
+//   TAVREL_SIM_READ_TIMES=PATH   appends the monotonic clock in milliseconds at every reading.
 // A value that is empty or does not parse counts as unset.
 
 #include <algorithm>
@@ -82,6 +85,28 @@ bool NoProbe() {
   return !v.empty() && v != "0";
 }
 
+// The monotonic clock in milliseconds, written at every reading so a harness can tell late ones.
+void LogReadTime() {
+  std::string path = Env("TAVREL_SIM_READ_TIMES");
+  if (path.empty()) return;
+  std::FILE* f = std::fopen(path.c_str(), "ab");
+  if (!f) return;
+  using namespace std::chrono;
+  std::fprintf(f, "%lld\n",
+               static_cast<long long>(duration_cast<milliseconds>(steady_clock::now().time_since_epoch()).count()));
+  std::fclose(f);
+}
+
+// 0 at the start of a period, 1 at its middle, 0 at its end.
+bool Swing(double* phase) {
+  double period = 0;
+  if (!EnvNumber("TAVREL_SIM_SWING", &period) || !(period > 0)) return false;
+  using namespace std::chrono;
+  double t = std::fmod(duration<double>(steady_clock::now().time_since_epoch()).count(), period) / period;
+  *phase = t < 0.5 ? 2 * t : 2 - 2 * t;
+  return true;
+}
+
 double Noise(double amplitude) {
   static std::minstd_rand rng(12345);
   std::uniform_real_distribution<double> d(-amplitude, amplitude);
@@ -136,6 +161,7 @@ TAVREL_DRIVER_EXPORT int16_t TAVREL_DRIVER_CALL RododiRoverGetUnitInfo(int16_t h
 TAVREL_DRIVER_EXPORT int16_t TAVREL_DRIVER_CALL RododiRoverGetSingleValue(int16_t handle, float* temperature, int32_t,
                                                                           float* humidity, int32_t) {
   LogCall("read");
+  LogReadTime();
   if (!unit_open || handle != kHandle || !temperature || !humidity) return 0;
   ++readings_since_open;
   long every = 0;
@@ -145,6 +171,10 @@ TAVREL_DRIVER_EXPORT int16_t TAVREL_DRIVER_CALL RododiRoverGetSingleValue(int16_
     return static_cast<int16_t>(std::clamp(failed, -32768L, 0L));
   }
   RoomClimate(temperature, humidity);
+  if (double phase = 0; Swing(&phase)) {
+    *temperature = static_cast<float>(15.0 + 24.0 * phase);
+    *humidity = static_cast<float>(75.0 - 60.0 * phase);
+  }
   EnvNumber("TAVREL_SIM_TEMP", temperature);
   EnvNumber("TAVREL_SIM_HUMI", humidity);
   return 1;
