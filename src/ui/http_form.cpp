@@ -59,6 +59,9 @@ Thttpform::Thttpform(WebInputs inputs, int32_t port, Options options, QWidget* p
   Memo1 = new QPlainTextEdit(this);
   Memo1->setObjectName("Memo1");
   Memo1->setReadOnly(true);
+  // Every added and trimmed line would stay in the undo history: memory without end on a server
+  // that runs for months.
+  Memo1->setUndoRedoEnabled(false);
   Memo1->setLineWrapMode(QPlainTextEdit::NoWrap);
   Memo1->setHorizontalScrollBarPolicy(Qt::ScrollBarAsNeeded);
   Memo1->setVerticalScrollBarPolicy(Qt::ScrollBarAsNeeded);

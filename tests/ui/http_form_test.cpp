@@ -387,6 +387,8 @@ TEST_F(HttpFormTest, WindowLogTrimAndHideOnClose) {
   ASSERT_EQ(lines.size(), 200u);
   EXPECT_EQ(lines.front(), "line 50");
   EXPECT_EQ(lines.back(), "line 249");
+  // Trimmed lines are gone for good, not kept as undo steps.
+  EXPECT_EQ(memo->document()->availableUndoSteps(), 0);
 
   form->ShowLog();
   EXPECT_TRUE(form->isVisible());
