@@ -9,10 +9,10 @@
 #include <QTcpSocket>
 #include <QTextBlock>
 #include <QTextCursor>
-#include <QThread>
 #include <QTimer>
 #include <QVBoxLayout>
 #include <algorithm>
+#include <deque>
 #include <string_view>
 
 #ifdef _WIN32
@@ -73,6 +73,10 @@ Thttpform::Thttpform(WebInputs inputs, int32_t port, Options options, QWidget* p
   idle_timer_ = new QTimer(this);
   idle_timer_->setInterval(static_cast<int>(std::min<uint64_t>(options_.idle_ms, 1000)));
   connect(idle_timer_, &QTimer::timeout, this, &Thttpform::CloseExpired);
+  pause_timer_ = new QTimer(this);
+  pause_timer_->setSingleShot(true);
+  pause_timer_->setTimerType(Qt::PreciseTimer);
+  connect(pause_timer_, &QTimer::timeout, this, &Thttpform::EndPause);
 
   FormCreate(port);
 }
@@ -159,20 +163,29 @@ void Thttpform::tcpServerReceive(uint64_t id) {
     c->socket->readAll();
     return;
   }
-  deepest_receive_ = std::max(deepest_receive_, receive_depth_ + 1);
-  HandleData(id, *c);
-
-  const int pause = options_.receive_pause_ms;
-  // Only the outermost receive lets pending events run: nested ones would each start another
-  // level for every new connection, and a steady stream of clients would exhaust the stack.
-  if (receive_depth_ == 0) {
-    QPointer<Thttpform> self(this);
-    ++receive_depth_;
-    QCoreApplication::processEvents();
-    if (!self) return;
-    --receive_depth_;
+  // Every receive event costs a pause before the next one is handled. The pause leaves the thread
+  // free: under a flood of clients the measurement timer still runs on time, the clients wait
+  // their turn.
+  if (pause_timer_->isActive()) {
+    if (std::find(waiting_.begin(), waiting_.end(), id) == waiting_.end()) waiting_.push_back(id);
+    return;
   }
-  if (pause > 0) QThread::msleep(static_cast<unsigned long>(pause));
+  deepest_receive_ = std::max(deepest_receive_, ++receive_depth_);
+  HandleData(id, *c);
+  --receive_depth_;
+  if (options_.receive_pause_ms > 0) pause_timer_->start(options_.receive_pause_ms);
+}
+
+void Thttpform::EndPause() {
+  while (!waiting_.empty()) {
+    const uint64_t id = waiting_.front();
+    waiting_.pop_front();
+    Connection* c = Find(id);
+    if (c && c->socket && !c->answered && c->socket->bytesAvailable() > 0) {
+      tcpServerReceive(id);
+      return;
+    }
+  }
 }
 
 void Thttpform::HandleData(uint64_t id, Connection& c) {

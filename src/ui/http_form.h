@@ -3,6 +3,7 @@
 #include <QPointer>
 #include <QWidget>
 #include <cstdint>
+#include <deque>
 #include <map>
 #include <memory>
 
@@ -58,6 +59,8 @@ class Thttpform : public QWidget {
   void tcpServerCanSend(uint64_t id);
   void Memo1Change(const std::string& added, size_t dropped);
   void CloseExpired();
+  /// The pause after a receive event is over: the longest-waiting connection's data is next.
+  void EndPause();
   void HalfClose(Connection& c);
   /// Forgets the connection and closes its socket; its handlers never run for it again.
   void Release(uint64_t id);
@@ -70,6 +73,8 @@ class Thttpform : public QWidget {
   QPlainTextEdit* Memo1 = nullptr;
   QTcpServer* tcpServer = nullptr;
   QTimer* idle_timer_ = nullptr;
+  QTimer* pause_timer_ = nullptr;
+  std::deque<uint64_t> waiting_;  ///< connections whose data arrived during the pause, oldest first
   uint64_t next_id_ = 1;
   int receive_depth_ = 0;
   int deepest_receive_ = 0;

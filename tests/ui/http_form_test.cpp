@@ -13,6 +13,7 @@
 #include <QLayout>
 #include <QPlainTextEdit>
 #include <QTextBlock>
+#include <algorithm>
 #include <cerrno>
 #include <functional>
 #include <memory>
@@ -339,6 +340,31 @@ TEST_F(HttpFormTest, ManySimultaneousRequestsAreAllServedWithoutDeepNesting) {
   // Each level is one receive in progress; a level per waiting client would grow without bound
   // under a steady stream of new connections.
   EXPECT_LE(form->DeepestReceiveNesting(), 2);
+}
+
+TEST_F(HttpFormTest, WaitingRequestsTakeTurnsAndLeaveTheEventLoopFree) {
+  std::vector<std::unique_ptr<Client>> clients;
+  for (int i = 0; i < 20; ++i)
+    clients.push_back(std::make_unique<Client>(port_));
+  ASSERT_TRUE(PumpUntil([&] { return form->OpenConnections() == 20; }));
+  for (auto& c : clients)
+    ASSERT_TRUE(c->Send("GET / HTTP/1.1\r\n\r\n"));
+  usleep(100000);  // every request is with the server now
+  auto answered = [&] {
+    const auto& lines = form->Server().Log().Lines();
+    return std::count_if(lines.begin(), lines.end(),
+                         [](const std::string& l) { return l.find("Data sent") != std::string::npos; });
+  };
+  // In one turn of the event loop one request is served; the others wait for the pause to end
+  // rather than being served back to back while the measurement timer waits.
+  QCoreApplication::processEvents();
+  EXPECT_EQ(answered(), 1);
+  for (auto& c : clients) {
+    std::string got;
+    ASSERT_TRUE(c->ReadToEnd(&got));
+    EXPECT_TRUE(got.starts_with("HTTP/1.1 200 OK\r\n"));
+  }
+  EXPECT_EQ(answered(), 20);
 }
 
 struct Holder {
