@@ -8,6 +8,7 @@
 #include <algorithm>
 #include <chrono>
 #include <filesystem>
+#include <ostream>
 #include <string>
 
 #include "e2e/program_runner.h"
@@ -37,6 +38,13 @@ void RunAndTerminate(const TempDir& home, long reads) {
 }
 
 enum class Fault { Missing, ReadOnly, Full };
+
+const char* Name(Fault f) {
+  return f == Fault::Missing ? "Missing" : f == Fault::ReadOnly ? "ReadOnly" : "Full";
+}
+void PrintTo(Fault f, std::ostream* os) {
+  *os << Name(f);
+}
 
 class ProgramFolderFaults : public testing::TestWithParam<Fault> {};
 
@@ -87,11 +95,7 @@ TEST_P(ProgramFolderFaults, KeepsReadingEndsCleanlyAndSavesAgainAfterwards) {
 }
 
 INSTANTIATE_TEST_SUITE_P(Folders, ProgramFolderFaults, testing::Values(Fault::Missing, Fault::ReadOnly, Fault::Full),
-                         [](const auto& info) {
-                           return info.param == Fault::Missing    ? "Missing"
-                                  : info.param == Fault::ReadOnly ? "ReadOnly"
-                                                                  : "Full";
-                         });
+                         [](const auto& info) { return std::string(Name(info.param)); });
 
 }  // namespace
 #endif
