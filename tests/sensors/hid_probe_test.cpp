@@ -314,6 +314,16 @@ TEST_F(HidProbeTest, SticksComeBeforeKernelSensorsAndTheDeviceVariablePicks) {
   }
 }
 
+TEST_F(HidProbeTest, ANodeThatIsNoDeviceIsRefused) {
+  // A regular file would answer with its own bytes; a missing node is a stick that just left.
+  WriteWholeFile(dir_ / "plain", std::string(64, '\x80'));
+  tree_.Add(1, StickTree::Stick(), dir_ / "plain");
+  tree_.Add(2, StickTree::Stick().Port("1-3"), dir_ / "missing");
+  EXPECT_EQ(Open(), 0);
+  EXPECT_EQ(Info(7), "Cannot open hidraw1");
+  EXPECT_EQ(ReadWholeFile(dir_ / "plain"), std::string(64, '\x80')) << "nothing written into it";
+}
+
 TEST_F(HidProbeTest, ARefusedStickLeavesTheKernelSensor) {
   AddHwmonSensor();
   Plug(1, StickTree::Stick().Id(0x413d, 0x2107), FirmwareBytes("TEMPerGold_V3.1"));
