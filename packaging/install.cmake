@@ -35,6 +35,10 @@ foreach(driver tavrel_sim tavrel_linux_sensors)
     install(TARGETS ${driver} LIBRARY DESTINATION ${TAVREL_PROGRAM_DIR})
   endif()
 endforeach()
+# Lets the user at the seat and the group plugdev read the supported USB sticks without root.
+if(TARGET tavrel_linux_sensors)
+  install(FILES ${TAVREL_PACKAGING_DIR}/70-tavrel-usb-sticks.rules DESTINATION lib/udev/rules.d)
+endif()
 
 set(CPACK_PACKAGE_NAME tavrel)
 set(CPACK_PACKAGE_VENDOR Quarvenn)

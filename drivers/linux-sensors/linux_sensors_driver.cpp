@@ -1,10 +1,17 @@
-// The probe's four driver functions over a sensor that the Linux kernel offers in sysfs.
+// The probe's four driver functions over a USB thermo-hygrometer stick on a hidraw node or a sensor
+// that the Linux kernel offers in sysfs. USB sticks come first: plugged in, they are what the user
+// means to read.
 //
 //   TAVREL_SYSFS_ROOT      the sysfs folder (default "/sys"); tests point it at a fixture tree.
-//   TAVREL_SENSOR_DEVICE   which sensor: its folder name ("iio:device0", "hwmon3"), its driver name
-//                          ("sht4x") or its serial number; unset: the first that offers both values.
-// Both are read at the open. A failed reading returns 0 minus the errno (-5 for EIO, -16 for a busy
-// sensor, -2 once it is unplugged, -22 for a value that is not a number).
+//   TAVREL_DEV_ROOT        the folder of the device nodes (default "/dev").
+//   TAVREL_SENSOR_DEVICE   which sensor: its folder name ("hidraw1", "iio:device0", "hwmon3"), its
+//                          driver or firmware name ("sht4x", "TEMPerHUM_V4.1") or its serial number;
+//                          unset: the first that offers both values.
+// All are read at the open. A failed reading returns 0 minus the errno (-5 for EIO, -16 for a busy
+// sensor, -2 or -19 once it is unplugged, -22 for a value that is not a number, -110 when a stick
+// does not answer, -74 for a garbled reply, -61 when a stick has no value).
+
+#include <unistd.h>
 
 #include <cerrno>
 #include <cstdlib>
@@ -12,6 +19,7 @@
 #include <optional>
 #include <string>
 
+#include "hid_probe.h"
 #include "probe/driver_abi.h"
 #include "sysfs_sensor.h"
 
@@ -22,6 +30,8 @@ constexpr int16_t kHandle = 1;
 std::optional<SysfsSensor> sensor;
 std::string status = "Sensor not open";
 std::string root;
+std::string dev_root;
+int stick_fd = -1;  // the open node of a USB stick
 
 std::string Env(const char* name) {
   const char* v = std::getenv(name);
@@ -42,9 +52,41 @@ bool IsOpen(int16_t handle) {
   return sensor && handle == kHandle;
 }
 
+std::vector<SysfsSensor> FindAll(std::string* problem) {
+  std::vector<SysfsSensor> all = FindHidProbes(root, dev_root, problem);
+  for (SysfsSensor& s : FindSysfsSensors(root))
+    all.push_back(std::move(s));
+  return all;
+}
+
+void CloseStick() {
+  if (stick_fd >= 0) ::close(stick_fd);
+  stick_fd = -1;
+}
+
+bool IsStick() {
+  return !sensor->node.empty();
+}
+
+int ReadSensor(double* t, double* h) {
+  if (!IsStick()) return ReadSysfsSensor(*sensor, t, h);
+  if (stick_fd < 0) stick_fd = OpenHidProbe(*sensor);
+  if (stick_fd < 0) {
+    int error = -stick_fd;
+    stick_fd = -1;
+    // Its node goes with the stick: report it as gone, as a hang-up on the open node is.
+    return error == ENOENT ? ENODEV : error;
+  }
+  return ReadHidProbe(stick_fd, t, h);
+}
+
+bool Vanished(int error) {
+  return error == ENOENT || error == ENODEV || error == ENXIO;
+}
+
 // An unplugged sensor comes back under a new folder number; its serial finds it again.
 bool FindAgain() {
-  for (const SysfsSensor& s : FindSysfsSensors(root)) {
+  for (const SysfsSensor& s : FindAll(nullptr)) {
     if (s.serial == sensor->serial) {
       sensor = s;
       return true;
@@ -60,15 +102,25 @@ extern "C" {
 TAVREL_DRIVER_EXPORT int16_t TAVREL_DRIVER_CALL RododiRoverOpenUnit(void) {
   root = Env("TAVREL_SYSFS_ROOT");
   if (root.empty()) root = "/sys";
+  dev_root = Env("TAVREL_DEV_ROOT");
+  if (dev_root.empty()) dev_root = "/dev";
   std::string wanted = Env("TAVREL_SENSOR_DEVICE");
+  CloseStick();
   sensor.reset();
-  for (const SysfsSensor& s : FindSysfsSensors(root)) {
+  std::string problem;
+  for (const SysfsSensor& s : FindAll(&problem)) {
     if (wanted.empty() || SensorMatches(s, wanted)) {
       sensor = s;
       break;
     }
   }
-  status = sensor ? "Sensor OK" : wanted.empty() ? "No sensor found" : "Sensor not found: " + wanted;
+  // A stick that was refused says why, unless another sensor serves.
+  if (sensor)
+    status = "Sensor OK";
+  else if (!wanted.empty())
+    status = "Sensor not found: " + wanted;
+  else
+    status = problem.empty() ? "No sensor found" : problem;
   return sensor ? kHandle : 0;
 }
 
@@ -110,8 +162,11 @@ TAVREL_DRIVER_EXPORT int16_t TAVREL_DRIVER_CALL RododiRoverGetSingleValue(int16_
                                                                           float* humidity, int32_t) {
   if (!IsOpen(handle) || !temperature || !humidity) return 0;
   double t = 0, h = 0;
-  int error = ReadSysfsSensor(*sensor, &t, &h);
-  if ((error == ENOENT || error == ENODEV) && FindAgain()) error = ReadSysfsSensor(*sensor, &t, &h);
+  int error = ReadSensor(&t, &h);
+  if (Vanished(error)) {
+    CloseStick();
+    if (FindAgain()) error = ReadSensor(&t, &h);
+  }
   if (error) return static_cast<int16_t>(error < 32768 ? -error : -32768);
   *temperature = static_cast<float>(t);
   *humidity = static_cast<float>(h);
@@ -120,6 +175,7 @@ TAVREL_DRIVER_EXPORT int16_t TAVREL_DRIVER_CALL RododiRoverGetSingleValue(int16_
 
 TAVREL_DRIVER_EXPORT int16_t TAVREL_DRIVER_CALL RododiRoverCloseUnit(int16_t handle) {
   if (!IsOpen(handle)) return 0;
+  CloseStick();
   sensor.reset();
   status = "Sensor not open";
   return 1;

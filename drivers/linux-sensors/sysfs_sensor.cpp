@@ -71,7 +71,9 @@ int ReadMilli(const std::string& folder, bool iio, const Channel& c, double* mil
   return 0;
 }
 
-std::string FirstLine(const std::string& path) {
+}  // namespace
+
+std::string SysfsFirstLine(const std::string& path) {
   std::FILE* f = std::fopen(path.c_str(), "rb");
   if (!f) return {};
   char buf[128] = {};
@@ -81,6 +83,8 @@ std::string FirstLine(const std::string& path) {
     text.pop_back();
   return text;
 }
+
+namespace {
 
 // "iio:device10" after "iio:device9".
 bool NumericOrder(const std::string& a, const std::string& b) {
@@ -93,7 +97,9 @@ bool NumericOrder(const std::string& a, const std::string& b) {
   return split(a) < split(b);
 }
 
-std::vector<std::string> Entries(const std::string& folder, const std::string& prefix) {
+}  // namespace
+
+std::vector<std::string> SysfsEntries(const std::string& folder, const std::string& prefix) {
   std::vector<std::string> names;
   std::error_code ec;
   for (fs::directory_iterator it(folder, ec), end; !ec && it != end; it.increment(ec)) {
@@ -103,6 +109,8 @@ std::vector<std::string> Entries(const std::string& folder, const std::string& p
   std::sort(names.begin(), names.end(), NumericOrder);
   return names;
 }
+
+namespace {
 
 void Describe(SysfsSensor& s, const fs::path& root) {
   std::error_code ec;
@@ -158,13 +166,13 @@ std::vector<SysfsSensor> FindSysfsSensors(const std::string& sysfs_root) {
   for (const Place& place : {Place{"/bus/iio/devices", "iio:device", "IIO"}, Place{"/class/hwmon", "hwmon", "hwmon"}}) {
     std::string parent = root.string() + place.folder;
     bool iio = place.kind[0] == 'I';
-    for (const std::string& entry : Entries(parent, place.prefix)) {
+    for (const std::string& entry : SysfsEntries(parent, place.prefix)) {
       SysfsSensor s;
       s.folder = parent + "/" + entry;
       if (!HasChannel(s.folder, iio, kTemperature) || !HasChannel(s.folder, iio, kHumidity)) continue;
       s.kind = place.kind;
       s.entry = entry;
-      s.name = FirstLine(s.folder + "/name");
+      s.name = SysfsFirstLine(s.folder + "/name");
       Describe(s, root);
       found.push_back(s);
     }

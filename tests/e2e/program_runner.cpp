@@ -26,7 +26,7 @@ ProgramRunner::~ProgramRunner() {
 }
 
 void ProgramRunner::Start(const std::vector<std::string>& args) {
-  std::string program = std::string(TAVREL_BIN_DIR) + "/tavrel";
+  std::string program = this->program.empty() ? std::string(TAVREL_BIN_DIR) + "/tavrel" : this->program;
   std::map<std::string, std::string> vars = {
       {"HOME", home_},
       {"XDG_CONFIG_HOME", ""},

@@ -15,6 +15,7 @@ class ProgramRunner {
   ~ProgramRunner();
 
   std::map<std::string, std::string> env;  ///< added to the program's environment
+  std::string program;                     ///< what to start; empty: the build's tavrel
   /// Writes Tavrel.ini into the configuration folder before the start.
   void WriteConfig(const std::string& text);
   void Start(const std::vector<std::string>& args = {});

@@ -22,7 +22,8 @@ if(NOT rc EQUAL 0)
   fail("dpkg-deb -c failed")
 endif()
 foreach(file usr/bin/tavrel usr/lib/tavrel/tavrel usr/lib/tavrel/libtavrel_linux_sensors.so
-             usr/lib/systemd/user/tavrel.service usr/share/applications/tavrel.desktop)
+             usr/lib/systemd/user/tavrel.service usr/share/applications/tavrel.desktop
+             usr/lib/udev/rules.d/70-tavrel-usb-sticks.rules)
   string(FIND "${listing}" " ./${file}\n" at)
   if(at EQUAL -1)
     fail("the package lacks /" ${file} ":\n" ${listing})

@@ -25,11 +25,17 @@ foreach(file
     share/icons/hicolor/128x128/apps/tavrel.png
     share/icons/hicolor/256x256/apps/tavrel.png
     lib/systemd/user/tavrel.service
+    lib/udev/rules.d/70-tavrel-usb-sticks.rules
     share/doc/tavrel/README.md)
   if(NOT EXISTS ${PREFIX}/${file})
     fail("not installed: " ${file})
   endif()
 endforeach()
+file(READ ${PREFIX}/lib/udev/rules.d/70-tavrel-usb-sticks.rules installed_rules)
+file(READ ${CMAKE_CURRENT_LIST_DIR}/../../packaging/70-tavrel-usb-sticks.rules source_rules)
+if(NOT installed_rules STREQUAL source_rules)
+  fail("the installed udev rules differ from packaging/70-tavrel-usb-sticks.rules")
+endif()
 foreach(program bin/tavrel lib/tavrel/tavrel)
   execute_process(COMMAND test -x ${PREFIX}/${program} RESULT_VARIABLE rc)
   if(NOT rc EQUAL 0)
