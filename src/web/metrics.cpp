@@ -80,12 +80,12 @@ void AppendFamily(std::string& out, std::string_view name, std::string_view help
   out += '\n';
 }
 
-// Name, the serial label and the extra labels, up to the blank before the value.
-void AppendSampleStart(std::string& out, std::string_view name, std::string_view serial_label,
-                       std::string_view extra = {}) {
+// Name, the serial label and the extra labels, up to the blank before the value. The serial is
+// escaped afresh for each sample: no copy of it needs room of its own.
+void AppendSampleStart(std::string& out, std::string_view name, std::string_view serial, std::string_view extra = {}) {
   out += name;
   out += "{serial=";
-  out += serial_label;
+  AppendLabelValue(out, serial);
   out += extra;
   out += "} ";
 }
@@ -124,10 +124,9 @@ void AppendLabelValue(std::string& out, std::string_view value) {
   out += '"';
 }
 
+
 void AppendMetricsText(std::string& out, const WebInputs& in) {
-  // The escaped serial fits the string's own buffer for ordinary serials; it is copied per sample.
-  std::string serial;
-  AppendLabelValue(serial, in.probe.serial);
+  const std::string_view serial = in.probe.serial;
 
   const ReadingCounters none;
   const ReadingCounters& counters = in.counters ? *in.counters : none;
@@ -189,9 +188,6 @@ void AppendMetricsText(std::string& out, const WebInputs& in) {
   AppendInt(out, held);
   out += '\n';
   AppendFamily(out, "tavrel_build_info", "The program's version.", "gauge");
-  out += "tavrel_build_info{serial=";
-  out += serial;
-  out += ",version=";
-  AppendLabelValue(out, kTavrelVersion);
-  out += "} 1\n";
+  AppendSampleStart(out, "tavrel_build_info", serial, ",version=\"" TAVREL_VERSION "\"");
+  out += "1\n";
 }
