@@ -124,7 +124,6 @@ void AppendLabelValue(std::string& out, std::string_view value) {
   out += '"';
 }
 
-
 void AppendMetricsText(std::string& out, const WebInputs& in) {
   const std::string_view serial = in.probe.serial;
 
