@@ -36,7 +36,12 @@ struct Thttpform::Connection {
 namespace {
 
 std::string Dotted(const QHostAddress& address) {
-  return address.isNull() ? std::string() : address.toString().toStdString();
+  if (address.isNull()) return std::string();
+  // On a server listening on "::" IPv4 clients arrive as ::ffff:a.b.c.d; the log shows a.b.c.d.
+  bool mapped = false;
+  const quint32 v4 = address.toIPv4Address(&mapped);
+  if (mapped && address.protocol() == QAbstractSocket::IPv6Protocol) return QHostAddress(v4).toString().toStdString();
+  return address.toString().toStdString();
 }
 
 // HttpAddress: empty means every IPv4 address; "::" both IPv6 and IPv4, as users of a dual-stack

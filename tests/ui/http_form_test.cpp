@@ -501,6 +501,15 @@ TEST(HttpFormListen, HttpAddressChoosesWhereTheServerListens) {
     if (ipv6) {
       EXPECT_EQ(Connects("::1", port), c.on_ipv6) << c.address;
     }
+    // IPv4 clients are logged with their IPv4 address, also on a server that listens on "::".
+    if (c.on_127_0_0_2) {
+      const auto& lines = form.Server().Log().Lines();
+      ASSERT_TRUE(PumpUntil([&] {
+        return std::find_if(lines.begin(), lines.end(), [](const std::string& l) {
+                 return l.find(" Accept 127.0.0.2:") != std::string::npos;
+               }) != lines.end();
+      })) << c.address;
+    }
   }
   // Not an address, or one this machine does not have (a documentation address): as a taken port.
   for (const std::string bad : {"localhost", "999.1.1.1", "127.0.0.1:80", "junk", "192.0.2.1"}) {
