@@ -508,7 +508,13 @@ TEST(HttpFormListen, HttpAddressChoosesWhereTheServerListens) {
         return std::find_if(lines.begin(), lines.end(), [](const std::string& l) {
                  return l.find(" Accept 127.0.0.2:") != std::string::npos;
                }) != lines.end();
-      })) << c.address;
+      })) << c.address
+          << ": " << [&] {
+               std::string all;
+               for (const std::string& l : lines)
+                 all += l + "|";
+               return all;
+             }();
     }
   }
   // Not an address, or one this machine does not have (a documentation address): as a taken port.
