@@ -25,6 +25,7 @@ class FixedClock : public Clock {
  public:
   uint64_t TickMs() const override { return 5000000; }
   LocalDateTime Now() const override { return {2024, 12, 31, 23, 59, 58, 0}; }
+  int64_t UnixMs() const override { return 1735689598000; }
 };
 
 /// A live state like the running program's: a few points at the newest end of the store and

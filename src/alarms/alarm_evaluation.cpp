@@ -17,6 +17,8 @@ AlarmEvaluation EvaluateAlarm(AlarmQuantity quantity, const AlarmLimits& limits,
   const bool temperature = quantity == AlarmQuantity::Temperature;
   bool& active = temperature ? state.TempAlarmActive : state.HumiAlarmActive;
   float& start = temperature ? state.TempAlarmStart : state.HumiAlarmStart;
+  bool& high = temperature ? state.TempAlarmHigh : state.HumiAlarmHigh;
+  bool& low = temperature ? state.TempAlarmLow : state.HumiAlarmLow;
   const IndicatorColour alarm_colour = temperature ? IndicatorColour::Red : IndicatorColour::Blue;
 
   AlarmEvaluation result;
@@ -25,18 +27,21 @@ AlarmEvaluation EvaluateAlarm(AlarmQuantity quantity, const AlarmLimits& limits,
     return result;
   }
 
-  auto start_alarm = [&](AlarmKind kind, const char* symbol) {
+  auto start_alarm = [&](AlarmKind kind, const char* symbol, bool& limit) {
     active = true;
     start = x;
+    limit = true;
     result.indicator = AlarmIndicator{symbol, alarm_colour};
     std::vector<AlarmCommand> commands = BuildAlarmCommands(kind, context);
     result.commands.insert(result.commands.end(), commands.begin(), commands.end());
   };
 
   if (!active) {
-    if (x > limits.high) start_alarm(temperature ? AlarmKind::TempHigh : AlarmKind::HumiHigh, kHighAlarmSymbol);
+    high = false;
+    low = false;
+    if (x > limits.high) start_alarm(temperature ? AlarmKind::TempHigh : AlarmKind::HumiHigh, kHighAlarmSymbol, high);
     // Also after a high start: with low above high both alarms start in one evaluation.
-    if (x < limits.low) start_alarm(temperature ? AlarmKind::TempLow : AlarmKind::HumiLow, kLowAlarmSymbol);
+    if (x < limits.low) start_alarm(temperature ? AlarmKind::TempLow : AlarmKind::HumiLow, kLowAlarmSymbol, low);
   }
 
   if (active && std::fabs(static_cast<double>(x) - static_cast<double>(start)) > 1.0) {
@@ -45,6 +50,8 @@ AlarmEvaluation EvaluateAlarm(AlarmQuantity quantity, const AlarmLimits& limits,
     if (start < limits.low && x > limits.low) ended = true;
     if (ended) {
       active = false;
+      high = false;
+      low = false;
       result.indicator = NoAlarmIndicator();
     }
   }

@@ -12,6 +12,9 @@ struct AlarmState {
   bool HumiAlarmActive = false;
   float TempAlarmStart = 1000;
   float HumiAlarmStart = 1000;
+  /// Which threshold the active alarm crossed at its start (both when both started together).
+  bool TempAlarmHigh = false, TempAlarmLow = false;
+  bool HumiAlarmHigh = false, HumiAlarmLow = false;
 };
 
 /// One quantity's settings, read afresh for every evaluation.

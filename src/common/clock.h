@@ -11,6 +11,8 @@ class Clock {
   virtual ~Clock() = default;
   virtual uint64_t TickMs() const = 0;
   virtual LocalDateTime Now() const = 0;
+  /// Milliseconds since 1970-01-01 00:00 UTC (wall clock, may jump).
+  virtual int64_t UnixMs() const = 0;
 };
 
 /// Signed difference a - b of two tick counts.

@@ -10,6 +10,7 @@
 #include "probe/probe.h"
 #include "storage/log_accumulators.h"
 #include "storage/settings.h"
+#include "web/web_inputs.h"
 
 /// What the measurement cycle keeps between ticks.
 struct CycleState {
@@ -20,6 +21,8 @@ struct CycleState {
   LogAccumulators log;
   int32_t LastStoreMinute = 66;     ///< 66: the first boundary is always taken
   std::string ActivityGlyph = "xx";  ///< from the first good reading on, one of U+00AB..U+00AE
+  /// Counted for /metrics.
+  ReadingCounters counters;
 };
 
 /// Check marks and radio items of the main menu that the logic reads or sets.

@@ -117,9 +117,13 @@ void Reader::Timer1Timer() {
   if (TickDiff(clock_.TickMs(), c.LastReadTick) > 2002) {
     c.ProbeResult = driver_.GetSingleValue(state_.probe.handle, &c.MeasuredTemp, &c.MeasuredHumi);
     c.LastReadTick = clock_.TickMs();
+    ++c.counters.ReadingsTotal;
     if (c.ProbeResult < 1) {
+      ++c.counters.ReadingErrorsTotal;
       view_.SetMainDisplay("Error " + FormatInt(c.ProbeResult));
     } else {
+      c.counters.AnyGoodReading = true;
+      c.counters.LastGoodReadingUnixMs = clock_.UnixMs();
       ShowGoodReading(now);
     }
   }

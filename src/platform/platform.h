@@ -1,5 +1,6 @@
 #pragma once
 
+#include <chrono>
 #include <cstdint>
 #include <string>
 #include <vector>
@@ -14,6 +15,10 @@ class SystemClock : public Clock {
  public:
   uint64_t TickMs() const override;
   LocalDateTime Now() const override;
+  int64_t UnixMs() const override {
+    return std::chrono::duration_cast<std::chrono::milliseconds>(std::chrono::system_clock::now().time_since_epoch())
+        .count();
+  }
 };
 
 /// "\" on Windows, "/" elsewhere.

@@ -67,6 +67,7 @@ ConfigFileValues ReadConfigFile(const std::string& settings_file, const std::str
   s.AlarmHumiEnabled = ini.GetBool(c, "AlarmHumiEnabled", false);
   s.AlarmTempEnabled = ini.GetBool(c, "AlarmTempEnabled", false);
   s.ShowSVGchart = ini.GetBool(c, "ShowSVGchart", false);
+  s.HttpAddress = ini.GetString(c, "HttpAddress", "");
   v.chart_visible = ini.GetBool(c, "ChartVisible", true);
   v.store_values = ini.GetBool(c, "StoreValues", true);
 

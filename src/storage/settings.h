@@ -21,5 +21,7 @@ struct Settings {
   std::string CalInfo;
   int32_t WindowX = 0, WindowY = 0;  ///< keys Window-x, Window-y
   int32_t HttpPort = 0;
+  /// [Configuration] HttpAddress, only set by editing; empty: all IPv4 addresses.
+  std::string HttpAddress;
   std::string ConfigDir;  ///< computed at every read, not a key
 };

@@ -36,7 +36,27 @@ struct Thttpform::Connection {
 namespace {
 
 std::string Dotted(const QHostAddress& address) {
-  return address.isNull() ? std::string() : address.toString().toStdString();
+  if (address.isNull()) return std::string();
+  // On a server listening on "::" IPv4 clients arrive as ::ffff:a.b.c.d; the log shows a.b.c.d.
+  bool mapped = false;
+  const quint32 v4 = address.toIPv4Address(&mapped);
+  if (mapped && address.protocol() == QAbstractSocket::IPv6Protocol) return QHostAddress(v4).toString().toStdString();
+  return address.toString().toStdString();
+}
+
+// HttpAddress: empty means every IPv4 address; "::" both IPv6 and IPv4, as users of a dual-stack
+// system expect of it.
+bool ListenAddress(const std::string& text, QHostAddress* address) {
+  const QString trimmed = QString::fromStdString(text).trimmed();
+  if (trimmed.isEmpty()) {
+    *address = QHostAddress(QHostAddress::AnyIPv4);
+    return true;
+  }
+  if (trimmed == QLatin1String("::")) {
+    *address = QHostAddress(QHostAddress::Any);
+    return true;
+  }
+  return address->setAddress(trimmed);
 }
 
 }  // namespace
@@ -116,7 +136,9 @@ void Thttpform::FormCreate(int32_t port) {
   connect(tcpServer, &QTcpServer::newConnection, this, &Thttpform::tcpServerAccept);
   // On Linux Qt asks for SO_REUSEADDR, which there only allows binding over connections in
   // TIME_WAIT, never a port another socket holds; a taken port still fails here.
-  const bool ok = port >= 1 && port <= 65535 && tcpServer->listen(QHostAddress::AnyIPv4, static_cast<quint16>(port));
+  QHostAddress address;
+  const bool address_ok = ListenAddress(server_.Inputs().settings.HttpAddress, &address);
+  const bool ok = address_ok && port >= 1 && port <= 65535 && tcpServer->listen(address, static_cast<quint16>(port));
   server_.Log().AddListen(ok, tcpServer->serverPort());
 }
 

@@ -16,8 +16,9 @@ class QTcpServer;
 class QTcpSocket;
 class QTimer;
 
-/// The HTTP server and its log window. Listens at construction on all IPv4 interfaces and serves
-/// whether the window is shown or not; closing the window only hides it.
+/// The HTTP server and its log window. Listens at construction on the settings' HttpAddress (all
+/// IPv4 interfaces when it is empty) and serves whether the window is shown or not; closing the
+/// window only hides it. An address that does not parse fails like a taken port.
 class Thttpform : public QWidget {
   Q_OBJECT
  public:

@@ -1,5 +1,6 @@
 #include "web/http_server.h"
 
+#include "web/metrics.h"
 #include "web/request.h"
 #include "web/table_export.h"
 
@@ -13,6 +14,11 @@ std::optional<std::string> HttpServer::Receive(std::string_view data, std::strin
   if (!m.get) return std::nullopt;
   if (m.page) BuildResponse(ResponseKind::Page);
   if (m.table) BuildResponse(ResponseKind::Table);
+  if (m.metrics && !m.page && !m.table) {
+    metrics_text_.clear();
+    AppendMetricsText(metrics_text_, in_);
+    return FrameMetricsResponse(metrics_text_);
+  }
   if (response_text_.empty()) return NotFoundResponse();
   return response_text_;
 }

@@ -20,8 +20,9 @@ class HttpServer {
 
   /// One receive event of a connection: logs the Request line and, when the data holds "GET",
   /// returns the bytes to send before closing. Nothing (no answer, the connection stays open)
-  /// when it does not. An unrecognised GET gets the last built response again, or a 404 while
-  /// none was built.
+  /// when it does not. A GET for /metrics that is neither a page nor a table request gets the
+  /// metrics and leaves ResponseText as it was. An unrecognised GET gets the last built response
+  /// again, or a 404 while none was built.
   std::optional<std::string> Receive(std::string_view data, std::string_view peer_address);
 
   /// Fills PageText and ResponseText for a page or a table.
@@ -31,6 +32,7 @@ class HttpServer {
   const std::string& ResponseText() const { return response_text_; }
   const std::string& PageText() const { return page_text_; }
   const std::string& StatDateHtml() const { return pages_.StatDateHtml(); }
+  const WebInputs& Inputs() const { return in_; }
 
  private:
   WebInputs in_;
@@ -38,4 +40,5 @@ class HttpServer {
   PageBuilder pages_;
   std::string response_text_;
   std::string page_text_;
+  std::string metrics_text_;  ///< kept so its room is reused from one scrape to the next
 };

@@ -12,6 +12,7 @@ RequestMatch MatchRequest(std::string_view data) {
   if (m.get) {
     m.page = upper.find("/ HTTP") != std::string::npos;
     m.table = upper.find("TABLE.TXT HTTP") != std::string::npos;
+    m.metrics = upper.find("/METRICS HTTP") != std::string::npos;
   }
   return m;
 }

@@ -12,6 +12,8 @@ struct RequestMatch {
   bool get = false;    ///< "GET" anywhere: the connection is answered and closed
   bool page = false;   ///< "/ HTTP" (only with get)
   bool table = false;  ///< "TABLE.TXT HTTP" (only with get); built after the page, so it wins
+  /// "/METRICS HTTP" (only with get); answered only when neither of the above matched.
+  bool metrics = false;
 };
 
 RequestMatch MatchRequest(std::string_view data);

@@ -24,3 +24,13 @@ std::string NotFoundResponse() {
   out += "Content-Length: 0\r\n\r\n";
   return out;
 }
+
+std::string FrameMetricsResponse(std::string_view body) {
+  std::string out = "HTTP/1.1 200 OK\r\n";
+  out += kServerHeader;
+  out += "Content-Length: ";
+  out += FormatInt(static_cast<long long>(body.size()));
+  out += "\r\nContent-Type: text/plain; version=0.0.4; charset=utf-8\r\n\r\n";
+  out += body;
+  return out;
+}

@@ -11,3 +11,6 @@ std::string FrameResponse(ResponseKind kind, std::string_view body);
 
 /// The answer to an unrecognised GET while nothing has been built yet: nothing to send again.
 std::string NotFoundResponse();
+
+/// The metrics `body` framed as the page is, with the exposition format's content type.
+std::string FrameMetricsResponse(std::string_view body);

@@ -1,8 +1,10 @@
 #pragma once
 
+#include <cstdint>
 #include <functional>
 #include <string>
 
+#include "alarms/alarm_evaluation.h"
 #include "chart/chart_point.h"
 #include "chart/chart_statistics.h"
 #include "common/clock.h"
@@ -13,6 +15,14 @@
 /// The template's full path under the configuration folder, with the application-data folder
 /// looked up afresh on each call.
 std::string DefaultPageTemplateFile();
+
+/// What the measurement cycle counts for /metrics.
+struct ReadingCounters {
+  uint64_t ReadingsTotal = 0;       ///< every reading call since start, failed ones included
+  uint64_t ReadingErrorsTotal = 0;  ///< calls whose result was below 1
+  bool AnyGoodReading = false;
+  int64_t LastGoodReadingUnixMs = 0;  ///< wall clock right after the last good reading
+};
 
 /// The live program state the page and the table are built from. Everything is referenced, not
 /// copied, so each request sees the values as they are at that moment.
@@ -27,4 +37,7 @@ struct WebInputs {
   const char& decimal_separator;  ///< the separator in force
   const Clock& clock;
   std::function<std::string()> PageTemplateFile = DefaultPageTemplateFile;
+  /// Read by /metrics only; without them it reports no readings and no active alarm.
+  const ReadingCounters* counters = nullptr;
+  const AlarmState* alarms = nullptr;
 };

@@ -163,6 +163,33 @@ TEST_P(AlarmEvaluationTest, Evaluates) {
 INSTANTIATE_TEST_SUITE_P(Table, AlarmEvaluationTest, testing::ValuesIn(kCases),
                          [](const testing::TestParamInfo<Case>& info) { return std::string(info.param.name); });
 
+// Which threshold an active alarm crossed stays known until it ends, also after the thresholds
+// move; both are set when high and low start together.
+TEST(AlarmEvaluation, RemembersWhichThresholdStartedTheAlarm) {
+  struct Step {
+    AlarmLimits limits;
+    float x;
+    bool active, high, low;
+  };
+  const Step steps[] = {
+      {{true, 30, 10}, 31, true, true, false},       // high starts
+      {{true, 40, 35}, 31, true, true, false},       // moved thresholds: still the high alarm
+      {{true, 30, 10}, 28.9f, false, false, false},  // ends
+      {{true, 30, 10}, 9, true, false, true},        // low starts
+      {{true, 30, 10}, 11, false, false, false},     // ends
+      {{true, 10, 20}, 15, true, true, true},        // low above high: both at once
+  };
+  AlarmState state;
+  AlarmCommandContext context;
+  for (const Step& s : steps) {
+    EvaluateAlarm(AlarmQuantity::Humidity, s.limits, s.x, state, "xx", context);
+    EXPECT_EQ(state.HumiAlarmActive, s.active) << s.x;
+    EXPECT_EQ(state.HumiAlarmHigh, s.high) << s.x;
+    EXPECT_EQ(state.HumiAlarmLow, s.low) << s.x;
+    EXPECT_FALSE(state.TempAlarmHigh || state.TempAlarmLow);
+  }
+}
+
 TEST(AlarmEvaluation, ActivityGlyphStepsStayApart) {
   const std::vector<std::string> glyphs = {"\xC2\xAB", "\xC2\xAC", "\xC2\xAD", "\xC2\xAE"};
   std::vector<std::string> shown;

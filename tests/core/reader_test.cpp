@@ -88,6 +88,32 @@ TEST(MeasurementCycle, FailedReadingChangesOnlyTheDisplay) {
   }
 }
 
+// The discarded reading of start-up is no reading of the cycle; a failure leaves the time of the
+// last good one alone.
+TEST(MeasurementCycle, CountersForMetrics) {
+  ReaderFixture f;
+  f.Start();
+  EXPECT_EQ(f.state.cycle.counters.ReadingsTotal, 0u);
+  f.driver.read_result = 0;
+  f.clock.Advance(2003);
+  f.reader.Timer1Timer();
+  EXPECT_FALSE(f.state.cycle.counters.AnyGoodReading);
+  f.driver.read_result = 1;
+  f.clock.Advance(2003);
+  const int64_t good_at = f.clock.unix_ms;
+  f.reader.Timer1Timer();
+  f.clock.Advance(1000);
+  f.reader.Timer1Timer();  // behind the gate: no reading
+  f.driver.read_result = -5;
+  f.clock.Advance(1003);
+  f.reader.Timer1Timer();
+  const ReadingCounters& c = f.state.cycle.counters;
+  EXPECT_EQ(c.ReadingsTotal, 3u);
+  EXPECT_EQ(c.ReadingErrorsTotal, 2u);
+  EXPECT_TRUE(c.AnyGoodReading);
+  EXPECT_EQ(c.LastGoodReadingUnixMs, good_at);
+}
+
 TEST(MeasurementCycle, ActivityGlyphStepsEveryTwoSecondsThroughFourCharacters) {
   const char expected[8] = {'\xAB', '\xAB', '\xAC', '\xAC', '\xAD', '\xAD', '\xAE', '\xAE'};
   for (int second = 0; second < 16; ++second) {

@@ -385,4 +385,22 @@ TEST(ReadConfigFile, WithoutProbeReadsBareKeys) {
   EXPECT_EQ(v.settings.TempMul, 2);
 }
 
+// Only set by editing: read, never written by either save, and a missing key is empty.
+TEST(ConfigFile, HttpAddressIsReadAndLeftAsTyped) {
+  TempDir dir;
+  const std::string file = dir / "Tavrel.ini";
+  EXPECT_EQ(ReadConfigFile(file, kSerial, '.', 8080).settings.HttpAddress, "");
+  WriteWholeFile(file, "[Configuration]\nHttpAddress=127.0.0.1\n");
+  Settings s = SampleSettings();
+  s.HttpAddress = "::";
+  ASSERT_TRUE(SaveConfigFile(file, s, true, true, kSerial, '.').ok);
+  ASSERT_TRUE(SaveProbeInfoFile(file, s, kSerial, '.').ok);
+  EXPECT_EQ(ReadConfigFile(file, kSerial, '.', 8080).settings.HttpAddress, "127.0.0.1");
+  WriteWholeFile(file, "[Probes]\nHttpAddress=::\n");
+  EXPECT_EQ(ReadConfigFile(file, kSerial, '.', 8080).settings.HttpAddress, "");
+  std::filesystem::remove(file);
+  ASSERT_TRUE(SaveConfigFile(file, s, true, true, kSerial, '.').ok);
+  EXPECT_EQ(ReadWholeFile(file).find("HttpAddress"), std::string::npos);
+}
+
 }  // namespace

@@ -12,6 +12,7 @@
 
 void FakeClock::Advance(uint64_t ms) {
   tick += ms;
+  unix_ms += static_cast<int64_t>(ms);
   double ole = ToOleDate(now) + static_cast<double>(ms) / 86400000.0;
   now = FromOleDate(ole);
 }

@@ -11,9 +11,11 @@ class FakeClock : public Clock {
  public:
   uint64_t tick = 1000000;
   LocalDateTime now{2024, 3, 14, 10, 15, 0, 0};
+  int64_t unix_ms = 1710411300000;  ///< `now` read as UTC
   uint64_t TickMs() const override { return tick; }
   LocalDateTime Now() const override { return now; }
-  void Advance(uint64_t ms);  ///< moves both the tick and the wall clock
+  int64_t UnixMs() const override { return unix_ms; }
+  void Advance(uint64_t ms);  ///< moves the tick and both wall clocks
 };
 
 /// A fresh empty folder below the system's temporary folder, removed with the object.

@@ -143,6 +143,8 @@ class HttpFormTest : public ::testing::Test {
     ASSERT_TRUE(form->IsListening());
     port_ = form->ServerPort();
   }
+
+ public:
   static uint16_t FreePort() {
     int s = socket(AF_INET, SOCK_STREAM, 0);
     sockaddr_in a{};
@@ -154,6 +156,8 @@ class HttpFormTest : public ::testing::Test {
     close(s);
     return ntohs(a.sin_port);
   }
+
+ protected:
   std::vector<std::string> MemoLines() const {
     auto* memo = form->findChild<QPlainTextEdit*>("Memo1");
     std::vector<std::string> lines;
@@ -423,6 +427,104 @@ TEST_F(HttpFormTest, WindowLogTrimAndHideOnClose) {
   EXPECT_TRUE(Get(port_, "GET /favicon.ico HTTP/1.1\r\n\r\n").starts_with("HTTP/1.1 404"));
   form->ShowLog();
   EXPECT_EQ(MemoLines().back(), "241214101500 Data sent 127.0.0.1:0");
+}
+
+TEST_F(HttpFormTest, MetricsAreServedAndLoggedLikeAnyRequest) {
+  Client c(port_);
+  ASSERT_TRUE(c.Send("GET /metrics HTTP/1.1\r\nHost: x\r\nAccept: text/plain\r\n\r\n"));
+  std::string got;
+  ASSERT_TRUE(c.ReadToEnd(&got));
+  EXPECT_TRUE(got.starts_with("HTTP/1.1 200 OK\r\nServer: Tavrel readout by Quarvenn\r\nContent-Length: "));
+  EXPECT_NE(got.find("\r\nContent-Type: text/plain; version=0.0.4; charset=utf-8\r\n\r\n# HELP "), std::string::npos);
+  EXPECT_TRUE(got.ends_with("\n")) << got;
+  const std::vector<std::string> lines = MemoLines();
+  EXPECT_EQ(std::vector<std::string>(lines.end() - 3, lines.end()),
+            (std::vector<std::string>{"241214101500 Accept 127.0.0.1:" + std::to_string(c.local_port()),
+                                      "241214101500 Request 127.0.0.1:0", "241214101500 Data sent 127.0.0.1:0"}));
+}
+
+// Whether a blocking connect to `address` (IPv4 or IPv6 text) and `port` is accepted.
+bool Connects(const std::string& address, uint16_t port) {
+  sockaddr_storage storage{};
+  socklen_t len = 0;
+  auto* v4 = reinterpret_cast<sockaddr_in*>(&storage);
+  auto* v6 = reinterpret_cast<sockaddr_in6*>(&storage);
+  if (inet_pton(AF_INET, address.c_str(), &v4->sin_addr) == 1) {
+    v4->sin_family = AF_INET;
+    v4->sin_port = htons(port);
+    len = sizeof *v4;
+  } else if (inet_pton(AF_INET6, address.c_str(), &v6->sin6_addr) == 1) {
+    v6->sin6_family = AF_INET6;
+    v6->sin6_port = htons(port);
+    len = sizeof *v6;
+  } else {
+    return false;
+  }
+  int fd = socket(storage.ss_family, SOCK_STREAM | SOCK_CLOEXEC, 0);
+  const bool ok = connect(fd, reinterpret_cast<sockaddr*>(&storage), len) == 0;
+  close(fd);
+  return ok;
+}
+
+bool HasIpv6Loopback() {
+  int fd = socket(AF_INET6, SOCK_STREAM | SOCK_CLOEXEC, 0);
+  sockaddr_in6 a{};
+  a.sin6_family = AF_INET6;
+  a.sin6_addr = in6addr_loopback;
+  const bool ok = fd >= 0 && bind(fd, reinterpret_cast<sockaddr*>(&a), sizeof a) == 0;
+  if (fd >= 0) close(fd);
+  return ok;
+}
+
+// 127.0.0.2 is loopback too, so "all IPv4 addresses" and "only 127.0.0.1" tell apart without
+// leaving the machine.
+TEST(HttpFormListen, HttpAddressChoosesWhereTheServerListens) {
+  struct Case {
+    std::string address;
+    bool on_127_0_0_1, on_127_0_0_2, on_ipv6;
+  };
+  const Case cases[] = {
+      {"", true, true, false},        {"127.0.0.1", true, false, false}, {" 127.0.0.1 ", true, false, false},
+      {"0.0.0.0", true, true, false}, {"::", true, true, true},          {"::1", false, false, true},
+  };
+  const bool ipv6 = HasIpv6Loopback();
+  for (const Case& c : cases) {
+    if ((c.address == "::1" || c.address == "::") && !ipv6) continue;
+    WebFixture f;
+    f.settings.HttpAddress = c.address;
+    Thttpform form(f.Inputs(), HttpFormTest::FreePort());
+    ASSERT_TRUE(form.IsListening()) << c.address;
+    const uint16_t port = form.ServerPort();
+    EXPECT_EQ(form.Server().Log().Lines().back(), "241214101500 Server Listen " + std::to_string(port));
+    EXPECT_EQ(Connects("127.0.0.1", port), c.on_127_0_0_1) << c.address;
+    EXPECT_EQ(Connects("127.0.0.2", port), c.on_127_0_0_2) << c.address;
+    if (ipv6) {
+      EXPECT_EQ(Connects("::1", port), c.on_ipv6) << c.address;
+    }
+    // IPv4 clients are logged with their IPv4 address, also on a server that listens on "::".
+    if (c.on_127_0_0_2) {
+      const auto& lines = form.Server().Log().Lines();
+      ASSERT_TRUE(PumpUntil([&] {
+        return std::find_if(lines.begin(), lines.end(), [](const std::string& l) {
+                 return l.find(" Accept 127.0.0.2:") != std::string::npos;
+               }) != lines.end();
+      })) << c.address
+          << ": " << [&] {
+               std::string all;
+               for (const std::string& l : lines)
+                 all += l + "|";
+               return all;
+             }();
+    }
+  }
+  // Not an address, or one this machine does not have (a documentation address): as a taken port.
+  for (const std::string bad : {"localhost", "999.1.1.1", "127.0.0.1:80", "junk", "192.0.2.1"}) {
+    WebFixture f;
+    f.settings.HttpAddress = bad;
+    Thttpform form(f.Inputs(), HttpFormTest::FreePort());
+    EXPECT_FALSE(form.IsListening()) << bad;
+    EXPECT_EQ(form.Server().Log().Lines().back(), "Server listen Error") << bad;
+  }
 }
 
 }  // namespace
