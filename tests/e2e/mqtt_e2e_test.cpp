@@ -7,6 +7,9 @@
 #include <unistd.h>
 
 #include <algorithm>
+#include <cstdio>
+#include <cstdlib>
+#include <filesystem>
 #include <nlohmann/json.hpp>
 #include <regex>
 #include <sstream>
@@ -215,4 +218,70 @@ TEST(Mqtt, LogsInWithThePasswordFromItsFile) {
     program.Signal(SIGTERM);
     ASSERT_EQ(program.Wait(15s), 0);
   }
+}
+
+namespace {
+
+long OpenDescriptors(pid_t pid) {
+  long n = 0;
+  for ([[maybe_unused]] const auto& entry : std::filesystem::directory_iterator("/proc/" + std::to_string(pid) + "/fd"))
+    ++n;
+  return n;
+}
+
+long ResidentKiB(pid_t pid) {
+  for (const std::string& line : ReadLines("/proc/" + std::to_string(pid) + "/status"))
+    if (line.rfind("VmRSS:", 0) == 0) return std::stol(line.substr(6));
+  return -1;
+}
+
+long EnvOr(const char* name, long fallback) {
+  const char* v = std::getenv(name);
+  return v && *v ? std::stol(v) : fallback;
+}
+
+}  // namespace
+
+// The broker goes away again and again (ended and killed in turn) while the program publishes
+// every second. Briefly in the test command; TAVREL_MQTT_SOAK_SECONDS and
+// TAVREL_MQTT_SOAK_RESTART_SECONDS make it the long run.
+TEST(MqttSoak, BrokerRestartsLeaveDescriptorsAndMemoryFlat) {
+  const long seconds = EnvOr("TAVREL_MQTT_SOAK_SECONDS", 40);
+  const long restart_every = EnvOr("TAVREL_MQTT_SOAK_RESTART_SECONDS", 8);
+  TempDir home;
+  Broker broker(home.path());
+  broker.Start();
+  ProgramRunner program(home / "home");
+  StartProgram(program, MqttSection(broker.port(), "Interval=1\n"));
+  ASSERT_TRUE(Online(broker)) << program.output();
+  const pid_t pid = program.pid();
+
+  auto restart = [&](int round) {
+    broker.Stop(round % 2 ? SIGKILL : SIGTERM);
+    std::this_thread::sleep_for(1s);
+    broker.Start();
+    return Online(broker);
+  };
+  // The first round lets everything that is made once be made.
+  ASSERT_TRUE(restart(0)) << program.output();
+  const long fds_before = OpenDescriptors(pid);
+  const long rss_before = ResidentKiB(pid);
+
+  const auto end = std::chrono::steady_clock::now() + std::chrono::seconds(seconds);
+  int rounds = 0;
+  while (std::chrono::steady_clock::now() < end) {
+    std::this_thread::sleep_for(std::chrono::seconds(restart_every));
+    ASSERT_TRUE(restart(++rounds)) << "round " << rounds;
+  }
+  std::this_thread::sleep_for(2s);
+  const long fds_after = OpenDescriptors(pid);
+  const long rss_after = ResidentKiB(pid);
+  std::printf("soak: %d broker restarts in %ld s; descriptors %ld -> %ld; resident %ld KiB -> %ld KiB\n", rounds,
+              seconds, fds_before, fds_after, rss_before, rss_after);
+  EXPECT_LE(fds_after, fds_before);
+  EXPECT_LT(rss_after - rss_before, 2048) << "KiB";
+
+  program.Signal(SIGTERM);
+  ASSERT_EQ(program.Wait(15s), 0) << program.output();
+  EXPECT_EQ(CountOf(program.output(), "MQTT connected to broker"), rounds + 2);
 }
