@@ -8,6 +8,7 @@
 #include <sys/wait.h>
 #include <unistd.h>
 
+#include <cstdio>
 #include <cstdlib>
 #include <stdexcept>
 
@@ -45,6 +46,9 @@ void Broker::Start() {
   pid_ = fork();
   if (pid_ == 0) {
     const std::string conf = dir_ + "/broker.conf";
+    // Its start-up warnings go to its own file, not into the test's output.
+    const std::string out = dir_ + "/broker.out";
+    if (std::freopen(out.c_str(), "a", stdout)) dup2(fileno(stdout), fileno(stderr));
     execl("/usr/sbin/mosquitto", "mosquitto", "-c", conf.c_str(), static_cast<char*>(nullptr));
     _exit(127);
   }

@@ -2,6 +2,7 @@
 
 #include <gtest/gtest.h>
 
+#include <atomic>
 #include <chrono>
 #include <mutex>
 #include <thread>
@@ -20,6 +21,10 @@ struct FakeNetwork {
   int stops = 0;
   MqttTransportEvents* events = nullptr;
 
+  MqttTransportEvents* Events() {
+    std::lock_guard<std::mutex> lock(mutex);
+    return events;
+  }
   std::vector<MqttMessage> Published() {
     std::lock_guard<std::mutex> lock(mutex);
     return published;
@@ -93,11 +98,8 @@ class MqttLinkTest : public ::testing::Test {
     };
   }
   void Connect() {
-    ASSERT_TRUE(WaitUntil([&] {
-      std::lock_guard<std::mutex> lock(net.mutex);
-      return net.events != nullptr;
-    }));
-    net.events->Connected();
+    ASSERT_TRUE(WaitUntil([&] { return net.Events() != nullptr; }));
+    net.Events()->Connected();
     ASSERT_TRUE(WaitUntil([&] { return link.IsConnected(); }));
   }
   std::vector<std::string> States() {
@@ -117,7 +119,7 @@ class MqttLinkTest : public ::testing::Test {
   }
 
   FakeNetwork net;
-  int made = 0;
+  std::atomic<int> made{0};
   std::mutex lines_mutex;
   std::vector<std::string> lines;
   MqttLink link{Factory(), [this](const std::string& line) {
@@ -177,7 +179,7 @@ TEST_F(MqttLinkTest, AfterReconnectingOnlyTheNewestStateGoesOut) {
   Connect();
   link.Offer(Reading(20.0f), 0);
   ASSERT_TRUE(WaitUntil([&] { return States().size() == 1; }));
-  net.events->Failed(MqttFailure::Lost, "The connection was lost.");
+  net.Events()->Failed(MqttFailure::Lost, "The connection was lost.");
   ASSERT_TRUE(WaitUntil([&] { return !link.IsConnected(); }));
   net.Clear();
   // Due states pile up while the broker is away: an alarm, its end, an interval.
@@ -188,7 +190,7 @@ TEST_F(MqttLinkTest, AfterReconnectingOnlyTheNewestStateGoesOut) {
   std::this_thread::sleep_for(50ms);
   EXPECT_TRUE(net.Published().empty());
 
-  net.events->Connected();
+  net.Events()->Connected();
   ASSERT_TRUE(WaitUntil([&] { return States().size() == 1; }));
   std::this_thread::sleep_for(50ms);
   const std::vector<MqttMessage> p = net.Published();
@@ -215,16 +217,16 @@ TEST_F(MqttLinkTest, WithoutDiscoveryOnlyAvailabilityAndState) {
 
 TEST_F(MqttLinkTest, StatusLinesOncePerChangeOfTheConnectionsState) {
   link.Configure(Config(), kDevice);
-  ASSERT_TRUE(WaitUntil([&] { return net.events != nullptr; }));
-  net.events->Failed(MqttFailure::Unreachable, "Connection refused");
-  net.events->Failed(MqttFailure::Unreachable, "Connection refused");
-  net.events->Failed(MqttFailure::Refused, "Connection Refused: not authorised.");
-  net.events->Failed(MqttFailure::Refused, "Connection Refused: not authorised.");
+  ASSERT_TRUE(WaitUntil([&] { return net.Events() != nullptr; }));
+  net.Events()->Failed(MqttFailure::Unreachable, "Connection refused");
+  net.Events()->Failed(MqttFailure::Unreachable, "Connection refused");
+  net.Events()->Failed(MqttFailure::Refused, "Connection Refused: not authorised.");
+  net.Events()->Failed(MqttFailure::Refused, "Connection Refused: not authorised.");
   Connect();
-  net.events->Failed(MqttFailure::Lost, "The connection was lost.");
-  net.events->Failed(MqttFailure::Unreachable, "Connection refused");
-  net.events->Failed(MqttFailure::Unreachable, "Connection refused");
-  net.events->Connected();
+  net.Events()->Failed(MqttFailure::Lost, "The connection was lost.");
+  net.Events()->Failed(MqttFailure::Unreachable, "Connection refused");
+  net.Events()->Failed(MqttFailure::Unreachable, "Connection refused");
+  net.Events()->Connected();
   link.Stop();
   EXPECT_EQ(Lines(), (std::vector<std::string>{
                          "MQTT cannot reach broker 127.0.0.1:1883: Connection refused; retrying with a growing pause",
@@ -245,7 +247,7 @@ TEST_F(MqttLinkTest, ThePasswordComesFromItsFileAndIsNeverReported) {
   c.password_file = dir / "pw";
   link.Configure(c, kDevice);
   Connect();
-  net.events->Failed(MqttFailure::Refused, "Connection Refused: not authorised.");
+  net.Events()->Failed(MqttFailure::Refused, "Connection Refused: not authorised.");
   link.Stop();
   ASSERT_EQ(net.starts.size(), 1u);
   EXPECT_EQ(net.starts[0].username, "tavrel");
