@@ -3,6 +3,7 @@
 #include <gtest/gtest.h>
 
 #include "storage/config_file.h"
+#include "storage/ini_line_ends.h"
 #include "support/test_support.h"
 
 TEST(MqttConfig, WithoutTheSectionMqttIsOff) {
@@ -85,7 +86,7 @@ TEST(MqttConfig, TheProgramsSavesLeaveTheSectionAsItIs) {
   ASSERT_TRUE(SaveConfigFile(dir / "Tavrel.ini", s, true, true, "S", '.').ok);
   ASSERT_TRUE(SaveProbeInfoFile(dir / "Tavrel.ini", s, "S", '.').ok);
   const std::string text = ReadWholeFile(dir / "Tavrel.ini");
-  EXPECT_EQ(text.compare(0, section.size(), section), 0) << text;
+  EXPECT_EQ(text.compare(0, IniLines(section).size(), IniLines(section)), 0) << text;
   EXPECT_EQ(ReadMqttConfig(dir / "Tavrel.ini", "S").interval_s, 5);
 }
 
