@@ -1,6 +1,7 @@
 #include <benchmark/benchmark.h>
 
 #include <atomic>
+#include <cstdint>
 #include <ctime>
 #include <thread>
 
@@ -51,12 +52,12 @@ MqttReading Reading() {
 
 // What the cycle pays after most readings: the newest state into the slot, nothing due.
 void BM_MqttOfferNotDue(benchmark::State& st) {
-  ConnectedLink c(3600);
+  ConnectedLink c(INT32_MAX);  // never due
   uint64_t tick = 1000;
   c.link.Offer(Reading(), tick);
   for (auto _ : st) {
     tick += 2200;
-    c.link.Offer(Reading(), tick % 3000000);
+    c.link.Offer(Reading(), tick);
   }
 }
 BENCHMARK(BM_MqttOfferNotDue);
