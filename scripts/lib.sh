@@ -5,7 +5,7 @@ root=$(cd "$(dirname "$0")/.." && pwd)
 # The packages the program, its tests and its benchmarks build with.
 TAVREL_PACKAGES="cmake ninja-build g++ pkg-config qt6-base-dev libgl-dev libsimpleini-dev \
 googletest libgtest-dev libgmock-dev libbenchmark-dev fonts-dejavu-core curl desktop-file-utils dpkg-dev \
-libmosquitto-dev nlohmann-json3-dev mosquitto mosquitto-clients"
+libmosquitto-dev nlohmann-json3-dev mosquitto mosquitto-clients openssl"
 
 install_missing() {
   missing=""

@@ -64,14 +64,14 @@ void Broker::Stop(int sig) {
 }
 
 std::string Broker::Retained(const std::string& topic, std::chrono::seconds wait) const {
-  std::string out = Capture("mosquitto_sub -h 127.0.0.1 -p " + std::to_string(port_) + " -t '" + topic +
-                            "' --retained-only -C 1 -W " + std::to_string(wait.count()) + " 2>/dev/null");
+  std::string out = Capture("mosquitto_sub " + client_options + " -h 127.0.0.1 -p " + std::to_string(port_) + " -t '" +
+                            topic + "' --retained-only -C 1 -W " + std::to_string(wait.count()) + " 2>/dev/null");
   if (!out.empty() && out.back() == '\n') out.pop_back();
   return out;
 }
 
 std::string Broker::RetainedLines(const std::string& filter) const {
-  return Capture("mosquitto_sub -h 127.0.0.1 -p " + std::to_string(port_) + " -t '" + filter +
+  return Capture("mosquitto_sub " + client_options + " -h 127.0.0.1 -p " + std::to_string(port_) + " -t '" + filter +
                  "' --retained-only -v -W 2 2>/dev/null");
 }
 

@@ -20,6 +20,8 @@ class Broker {
   /// Ends it with `sig` and waits for it.
   void Stop(int sig);
   int port() const { return port_; }
+  /// Added to every mosquitto_sub command line (e.g. "--cafile ca.crt").
+  std::string client_options;
   pid_t pid() const { return pid_; }
 
   /// The message the broker retains for `topic`, empty when none came within `wait`.

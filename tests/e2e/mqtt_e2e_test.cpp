@@ -26,6 +26,16 @@ namespace {
 
 const std::string kBase = "tavrel/TSIM-2024-0815";
 
+// The program is built like this test. Under the sanitizers it runs slower and its memory grows
+// with their bookkeeping; a cycle blocked by the network would still stand out by far.
+#if defined(__SANITIZE_ADDRESS__)
+constexpr long long kLongestGapMs = 4500;
+constexpr long kMemoryGrowthKiB = 16384;
+#else
+constexpr long long kLongestGapMs = 3000;
+constexpr long kMemoryGrowthKiB = 2048;
+#endif
+
 std::string MqttSection(int port, const std::string& extra = "") {
   return "[Configuration]\nHttpPort=0\n[MQTT]\nHost=127.0.0.1\nPort=" + std::to_string(port) + "\n" + extra;
 }
@@ -164,7 +174,7 @@ TEST(Mqtt, ReadingsStayOnTimeWhileNoBrokerAnswers) {
     const std::vector<long long> t = ReadTimes(times);
     // The first reading is the one start-up discards; the cycle's come about 2.2 s apart.
     for (size_t i = 2; i < t.size(); ++i)
-      EXPECT_LT(t[i] - t[i - 1], 3000) << "reading " << i;
+      EXPECT_LT(t[i] - t[i - 1], kLongestGapMs) << "reading " << i;
     program.Signal(SIGTERM);
     ASSERT_EQ(program.Wait(15s), 0) << program.output();
     if (port != silent_port) {
@@ -218,6 +228,32 @@ TEST(Mqtt, LogsInWithThePasswordFromItsFile) {
     program.Signal(SIGTERM);
     ASSERT_EQ(program.Wait(15s), 0);
   }
+}
+
+// A broker with a certificate of a test CA made here with openssl; the program checks it against
+// CAFile.
+TEST(Mqtt, ConnectsOverTlsCheckingTheBrokerAgainstTheCaFile) {
+  TempDir home;
+  const std::string d = home.path();
+  WriteWholeFile(d + "/san.ext", "subjectAltName=IP:127.0.0.1\n");
+  const std::string made =
+      Capture("cd '" + d +
+              "' && openssl req -x509 -newkey rsa:2048 -nodes -keyout ca.key -out ca.crt -days 2 -subj /CN=TavrelTestCA"
+              " 2>&1 && openssl req -newkey rsa:2048 -nodes -keyout server.key -out server.csr -subj /CN=127.0.0.1 2>&1"
+              " && openssl x509 -req -in server.csr -CA ca.crt -CAkey ca.key -CAcreateserial -out server.crt -days 2"
+              " -extfile san.ext 2>&1 && echo made");
+  ASSERT_NE(made.find("made"), std::string::npos) << made;
+  Broker broker(d, "allow_anonymous true\ncafile " + d + "/ca.crt\ncertfile " + d + "/server.crt\nkeyfile " + d +
+                       "/server.key\n");
+  broker.client_options = "--cafile '" + d + "/ca.crt'";
+  broker.Start();
+  ProgramRunner program(home / "home");
+  StartProgram(program, MqttSection(broker.port(), "CAFile=" + d + "/ca.crt\n"));
+  ASSERT_TRUE(Online(broker)) << program.output();
+  EXPECT_TRUE(WaitFor([&] { return !broker.Retained(kBase + "/state", 1s).empty(); }, 20s));
+  program.Signal(SIGTERM);
+  ASSERT_EQ(program.Wait(15s), 0) << program.output();
+  EXPECT_EQ(broker.Retained(kBase + "/availability"), "offline");
 }
 
 namespace {
@@ -279,7 +315,7 @@ TEST(MqttSoak, BrokerRestartsLeaveDescriptorsAndMemoryFlat) {
   std::printf("soak: %d broker restarts in %ld s; descriptors %ld -> %ld; resident %ld KiB -> %ld KiB\n", rounds,
               seconds, fds_before, fds_after, rss_before, rss_after);
   EXPECT_LE(fds_after, fds_before);
-  EXPECT_LT(rss_after - rss_before, 2048) << "KiB";
+  EXPECT_LT(rss_after - rss_before, kMemoryGrowthKiB) << "KiB";
 
   program.Signal(SIGTERM);
   ASSERT_EQ(program.Wait(15s), 0) << program.output();
