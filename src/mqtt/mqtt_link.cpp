@@ -18,8 +18,9 @@ void MqttLink::Configure(const MqttConfig& config, const MqttDevice& device) {
   }
   {
     std::lock_guard<std::mutex> lock(mutex_);
-    if (worker_.joinable() && config == config_ && device.serial == device_.serial && device.name == device_.name &&
-        device.model == device_.model && device.sw_version == device_.sw_version)
+    // While not connected, a read of the configuration is also the way to try again at once.
+    if (worker_.joinable() && connected_ && config == config_ && device.serial == device_.serial &&
+        device.name == device_.name && device.model == device_.model && device.sw_version == device_.sw_version)
       return;
   }
   MqttEndpoint endpoint;
@@ -132,6 +133,10 @@ void MqttLink::Failed(MqttFailure failure, const std::string& reason) {
       break;
     case MqttFailure::Lost:
       Status("MQTT connection to broker " + broker + " lost: " + reason + "; reconnecting");
+      break;
+    case MqttFailure::Tls:
+      Status("MQTT cannot set up TLS with broker " + broker + ": " + reason +
+             "; trying again at the next read of the configuration");
       break;
   }
 }

@@ -28,7 +28,8 @@ class MqttLink : private MqttTransportEvents {
   MqttLink(const MqttLink&) = delete;
   MqttLink& operator=(const MqttLink&) = delete;
 
-  /// Applies the settings read from the file; connects anew only when they or the device changed.
+  /// Applies the settings read from the file; connects anew when they or the device changed, or
+  /// when not connected.
   /// Reads the password file and checks the CA file here: when one cannot be read, one message and
   /// MQTT stays off.
   void Configure(const MqttConfig& config, const MqttDevice& device);

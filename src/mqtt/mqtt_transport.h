@@ -20,6 +20,7 @@ enum class MqttFailure {
   Unreachable,  ///< no connection to the broker
   Refused,      ///< the broker answered and refused (credentials, client id, protocol)
   Lost,         ///< an established connection ended
+  Tls,          ///< the TLS handshake failed; the transport gives up until it is started again
 };
 
 /// What the transport reports, from its own network thread.

@@ -313,3 +313,16 @@ TEST(MqttLinkWithoutClient, SaysThatMqttStaysOff) {
   link.Stop();
   EXPECT_EQ(lines, (std::vector<std::string>{"MQTT stays off: this build of the program has no MQTT client"}));
 }
+
+TEST_F(MqttLinkTest, AfterAFailedTlsHandshakeTheNextReadOfTheSettingsTriesAgain) {
+  link.Configure(Config(), kDevice);
+  ASSERT_TRUE(WaitUntil([&] { return net.Events() != nullptr; }));
+  net.Events()->Failed(MqttFailure::Tls, "certificate verify failed");
+  ASSERT_TRUE(WaitUntil([&] { return !Lines().empty(); }));
+  EXPECT_EQ(Lines()[0],
+            "MQTT cannot set up TLS with broker 127.0.0.1:1883: certificate verify failed; trying again at the next "
+            "read of the configuration");
+  link.Configure(Config(), kDevice);  // unchanged, but not connected
+  ASSERT_TRUE(WaitUntil([&] { return made == 2; }));
+  EXPECT_EQ(net.stops, 1);
+}

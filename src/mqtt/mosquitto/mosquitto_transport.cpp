@@ -49,6 +49,7 @@ class MosquittoTransport : public MqttTransport {
     mosquitto_connect_callback_set(mosq_, OnConnect);
     mosquitto_disconnect_callback_set(mosq_, OnDisconnect);
     mosquitto_publish_callback_set(mosq_, OnPublish);
+    mosquitto_log_callback_set(mosq_, OnLog);
     mosquitto_reconnect_delay_set(mosq_, kFirstRetrySeconds, kLongestRetrySeconds, true);
     const std::string offline = "offline";
     int rc = mosquitto_will_set(mosq_, endpoint.will_topic.c_str(), static_cast<int>(offline.size()), offline.data(), 1,
@@ -147,6 +148,19 @@ class MosquittoTransport : public MqttTransport {
     // The broker closes the connection after refusing it; that refusal was the news.
     if (after_refusal) return;
     self.events_->Failed(was_connected ? MqttFailure::Lost : MqttFailure::Unreachable, reason);
+  }
+
+  // A failed TLS handshake (an unknown CA, a wrong host name) reaches no other callback; the
+  // library's error log line is the only word of it, and its network thread ends after it.
+  static void OnLog(mosquitto*, void* obj, int level, const char* text) {
+    if (level != MOSQ_LOG_ERR || !text) return;
+    NoCancel no_cancel;
+    MosquittoTransport& self = Self(obj);
+    {
+      std::lock_guard<std::mutex> lock(self.mutex_);
+      if (self.stopping_) return;
+    }
+    self.events_->Failed(MqttFailure::Tls, text);
   }
 
   static void OnPublish(mosquitto*, void* obj, int mid) {
