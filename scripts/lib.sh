@@ -4,9 +4,10 @@ root=$(cd "$(dirname "$0")/.." && pwd)
 
 # The packages the program, its tests and its benchmarks build with.
 TAVREL_PACKAGES="cmake ninja-build g++ pkg-config qt6-base-dev libgl-dev libsimpleini-dev \
-googletest libgtest-dev libgmock-dev libbenchmark-dev fonts-dejavu-core curl desktop-file-utils dpkg-dev"
-# The metrics tests: Debian's Prometheus (with promtool) scrapes the program; its API answers in JSON.
-TAVREL_PACKAGES="$TAVREL_PACKAGES prometheus nlohmann-json3-dev"
+googletest libgtest-dev libgmock-dev libbenchmark-dev fonts-dejavu-core curl desktop-file-utils dpkg-dev \
+libmosquitto-dev nlohmann-json3-dev mosquitto mosquitto-clients openssl"
+# The metrics tests: Debian's Prometheus (with promtool) scrapes the program.
+TAVREL_PACKAGES="$TAVREL_PACKAGES prometheus"
 
 install_missing() {
   missing=""

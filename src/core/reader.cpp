@@ -12,6 +12,7 @@
 #include "storage/batch_templates.h"
 #include "storage/config_file.h"
 #include "storage/measurement_log.h"
+#include "mqtt/mqtt_link.h"
 #include "web/page_builder.h"
 
 #ifndef TAVREL_MAKER_URL
@@ -155,6 +156,7 @@ void Reader::ShowGoodReading(const LocalDateTime& now) {
 
   c.log.Add(c.MeasuredTemp, c.MeasuredHumi);
   if (state_.menu.log_every) WriteLog();
+  OfferMqtt();
 }
 
 void Reader::EvaluateAlarm(AlarmQuantity quantity, float value, const LocalDateTime& now) {
@@ -235,6 +237,7 @@ void Reader::FormClose() {
   view_.StopMeasurementTimer();
   CloseProbe(driver_, state_.probe.handle);
   if (state_.settings.ReadSaveChart) SaveChart();
+  if (mqtt_) mqtt_->Stop();
 }
 
 void Reader::SessionEnding() {
@@ -261,6 +264,7 @@ void Reader::ReadConfiguration() {
   // Only a one-byte character can serve as the separator of our byte texts.
   if (!s.DecimalSeparator.empty() && static_cast<unsigned char>(s.DecimalSeparator[0]) < 0x80)
     state_.decimal_separator = s.DecimalSeparator[0];
+  ConfigureMqtt();
 }
 
 void Reader::ToggleChartVisible() {

@@ -9,6 +9,8 @@
 #include "core/main_view.h"
 #include "probe/probe.h"
 
+class MqttLink;
+
 /// Hooks the main window provides for start-up steps that create or show windows.
 class StartupHooks {
  public:
@@ -64,6 +66,9 @@ class Reader {
   bool ConfirmClose();
 
   AppState& state() { return state_; }
+  /// The MQTT side, when the program has one: configured with the rest, handed every good reading,
+  /// stopped at the close.
+  void SetMqttLink(MqttLink* link) { mqtt_ = link; }
   std::string SettingsFile() const;
   /// The page template under the configuration folder, the user's folder looked up afresh.
   std::string PageTemplateFile() const;
@@ -80,6 +85,8 @@ class Reader {
   std::string ChartFile() const;
   void RefreshCountdown();
   std::string Path(const std::string& folder, const std::string& name) const;
+  void ConfigureMqtt();
+  void OfferMqtt();
 
   AppState& state_;
   MainView& view_;
@@ -88,6 +95,7 @@ class Reader {
   const Clock& clock_;
   Launcher& launcher_;
   const FolderSource& folders_;
+  MqttLink* mqtt_ = nullptr;
 };
 
 /// "/M" and "/H", whole argument, any letter case; each occurrence acts.

@@ -19,6 +19,8 @@
 
 #include "chart/chart_cursor.h"
 #include "chart/chart_draw.h"
+#include "common/diagnostics.h"
+#include "mqtt/mqtt_link.h"
 #include "ui/alarm_window.h"
 #include "ui/http_form.h"
 #include "ui/probe_info_window.h"
@@ -70,6 +72,8 @@ MainWindow::MainWindow(Services services, std::vector<std::string> args, QWidget
                  Qt::WindowCloseButtonHint);
   reader_ = std::make_unique<Reader>(state_, *this, *this, *services_.driver, *services_.clock, *services_.launcher,
                                      *services_.folders);
+  mqtt_ = std::make_unique<MqttLink>(MakeMqttTransport, [this](const std::string& line) { ReportMqtt(line); });
+  reader_->SetMqttLink(mqtt_.get());
   BuildControls();
   BuildMenu();
   layout()->setSizeConstraint(QLayout::SetFixedSize);
@@ -93,6 +97,9 @@ MainWindow::MainWindow(Services services, std::vector<std::string> args, QWidget
 }
 
 MainWindow::~MainWindow() {
+  // Its threads report to this window; they end first.
+  reader_->SetMqttLink(nullptr);
+  mqtt_.reset();
   // The secondary windows refer to the state; they go before it does.
   delete http_form_;
   delete probe_info_window_;
@@ -508,6 +515,16 @@ void MainWindow::ShowChartCursor(int x, int y) {
   if (text) status_text_->setText(Q(*text));
   // Only the strips of the old and the new line are repainted, never the chart.
   if (!dirty.isEmpty()) client_->update(dirty);
+}
+
+void MainWindow::ReportMqtt(const std::string& line) {
+  WriteDiagnosticLine(line);
+  QMetaObject::invokeMethod(
+      this,
+      [this, line] {
+        if (http_form_) http_form_->Server().Log().AddTimed(" " + line);
+      },
+      Qt::QueuedConnection);
 }
 
 void MainWindow::ApplySavedPosition(int x, int y) {

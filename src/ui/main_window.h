@@ -21,6 +21,7 @@ class QToolButton;
 class AlarmWindow;
 class ProbeInfoWindow;
 class Thttpform;
+class MqttLink;
 
 /// The client area below the menu bar: child controls at fixed places and the chart, painted from
 /// an image of the whole area so the cursor line can be drawn and erased with an exclusive-or pen.
@@ -103,11 +104,14 @@ class MainWindow : public QMainWindow, public MainView, public StartupHooks {
   void SetClientSize(int width, int height);
   void Shutdown();
   void ShowChartCursor(int x, int y);
+  /// A status line of the MQTT side, from any thread: standard error and the server log.
+  void ReportMqtt(const std::string& line);
 
   AppState state_;
   Services services_;
   std::vector<std::string> args_;
   std::unique_ptr<Reader> reader_;
+  std::unique_ptr<MqttLink> mqtt_;
   bool started_ = false;
   bool shut_down_ = false;
   bool closing_without_question_ = false;

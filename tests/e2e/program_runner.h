@@ -24,6 +24,7 @@ class ProgramRunner {
   /// Waits for the program to end; its exit code, or -signal, or INT_MIN on timeout.
   int Wait(std::chrono::milliseconds timeout);
   bool running() const { return pid_ > 0; }
+  pid_t pid() const { return pid_; }
   std::string output() const;  ///< what it printed to stdout and stderr
 
   const std::string& home() const { return home_; }

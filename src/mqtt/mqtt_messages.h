@@ -1,0 +1,65 @@
+#pragma once
+
+#include <cstdint>
+#include <string>
+#include <string_view>
+#include <vector>
+
+/// An alarm as the state message names it.
+enum class MqttAlarm { None, High, Low };
+
+/// "none", "high" or "low".
+const char* MqttAlarmText(MqttAlarm alarm);
+
+/// The alarm of one quantity: none while disabled or inactive; an alarm that started below `low`
+/// is a low alarm (also when a high one started with it, as the indicator shows), any other a high one.
+MqttAlarm MqttAlarmOf(bool enabled, bool active, float start, float low);
+
+/// The newest good reading, as the cycle hands it over.
+struct MqttReading {
+  float temperature = 0;
+  float humidity = 0;
+  MqttAlarm alarm_temperature = MqttAlarm::None;
+  MqttAlarm alarm_humidity = MqttAlarm::None;
+  int64_t unix_seconds = 0;  ///< when it was read
+};
+
+/// Outside text (a serial number) made fit for a topic level or an id: ASCII letters, digits, "_"
+/// and "-" stay; any other character, multi-byte ones included, becomes one "_". Empty gives "_".
+std::string MqttIdPart(std::string_view text);
+
+/// A topic from the configuration: the wildcards "+" and "#", control bytes and leading or trailing
+/// "/" are not allowed in a topic one publishes to; the wildcards and control bytes become "_", the
+/// outer slashes go. `fallback` when nothing is left.
+std::string MqttCleanTopic(std::string_view topic, const std::string& fallback);
+
+/// ISO 8601 local date and time with its offset from UTC, e.g. "2024-03-14T10:15:00+01:00".
+std::string MqttIsoTime(int year, int month, int day, int hour, int minute, int second, int utc_offset_minutes);
+/// The same for a moment, in this machine's time zone.
+std::string MqttIsoLocalTime(int64_t unix_seconds);
+
+std::string MqttStateTopic(const std::string& base_topic);
+std::string MqttAvailabilityTopic(const std::string& base_topic);
+
+/// The state message: {"temperature","humidity","time","serial","alarm_temperature","alarm_humidity"}.
+/// Values are rounded to the hundredth as the display shows them; a value that is not a number is null.
+std::string MqttStateMessage(const MqttReading& reading, const std::string& serial, const std::string& iso_time);
+
+struct MqttMessage {
+  std::string topic;
+  std::string payload;
+  bool operator==(const MqttMessage&) const = default;
+};
+
+/// What the discovery configs say about the probe.
+struct MqttDevice {
+  std::string serial;
+  std::string name;  ///< the probe's name, or its serial when it has none
+  std::string model;
+  std::string sw_version;
+};
+
+/// The four discovery configs (temperature, humidity, temperature alarm, humidity alarm), each
+/// under `<prefix>/<component>/<id>/config` with an id made from the serial.
+std::vector<MqttMessage> MqttDiscoveryMessages(const std::string& prefix, const std::string& base_topic,
+                                               const MqttDevice& device);

@@ -1,0 +1,50 @@
+#pragma once
+
+#include <chrono>
+#include <memory>
+#include <string>
+
+/// Where and how to connect; the password is read from its file just before.
+struct MqttEndpoint {
+  std::string host;
+  int port = 1883;
+  std::string client_id;
+  std::string username;
+  std::string password;
+  bool has_password = false;
+  std::string ca_file;
+  std::string will_topic;  ///< gets a retained "offline" from the broker when the connection dies
+};
+
+enum class MqttFailure {
+  Unreachable,  ///< no connection to the broker
+  Refused,      ///< the broker answered and refused (credentials, client id, protocol)
+  Lost,         ///< an established connection ended
+  Tls,          ///< the TLS handshake failed; the transport gives up until it is started again
+};
+
+/// What the transport reports, from its own network thread.
+class MqttTransportEvents {
+ public:
+  virtual ~MqttTransportEvents() = default;
+  virtual void Connected() = 0;
+  virtual void Failed(MqttFailure failure, const std::string& reason) = 0;
+};
+
+/// An MQTT client connection with its own network thread, which connects and reconnects with a
+/// growing pause by itself. Every message is retained and sent with QoS 1.
+class MqttTransport {
+ public:
+  virtual ~MqttTransport() = default;
+  /// Starts connecting in the background. False with a reason when the settings cannot be used.
+  virtual bool Start(const MqttEndpoint& endpoint, MqttTransportEvents& events, std::string* error) = 0;
+  /// Queues one message; false when it was not taken.
+  virtual bool Publish(const std::string& topic, const std::string& payload) = 0;
+  /// Waits until every queued message was acknowledged or `timeout` passed; true when all were.
+  virtual bool Flush(std::chrono::milliseconds timeout) = 0;
+  /// Disconnects cleanly and ends the network thread; no events come after it returns.
+  virtual void Stop() = 0;
+};
+
+/// The libmosquitto transport, or null when the program was built without it.
+std::unique_ptr<MqttTransport> MakeMqttTransport();
