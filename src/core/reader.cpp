@@ -254,9 +254,7 @@ void Reader::ReadConfiguration() {
 
   if (s.DataPath.empty()) s.DataPath = ProgramFolderIn(folders_.DocumentsFolder());
   platform::CreateFolders(s.DataPath);
-  // Only a one-byte character can serve as the separator of our byte texts.
-  if (!s.DecimalSeparator.empty() && static_cast<unsigned char>(s.DecimalSeparator[0]) < 0x80)
-    state_.decimal_separator = s.DecimalSeparator[0];
+  if (const char sep = ConfiguredDecimalSeparator(s.DecimalSeparator)) state_.decimal_separator = sep;
 }
 
 void Reader::ToggleChartVisible() {

@@ -40,9 +40,11 @@ inline constexpr int kErrorMissingFolder = 3;   // ERROR_PATH_NOT_FOUND
 inline constexpr int kErrorFileAsFolder = 3;    // ERROR_PATH_NOT_FOUND
 inline constexpr int kErrorFolderAsFile = 5;    // ERROR_ACCESS_DENIED
 inline constexpr int kErrorFileTooLarge = 223;  // ERROR_FILE_TOO_LARGE
+inline constexpr int kErrorNotText = 1113;      // ERROR_NO_UNICODE_TRANSLATION
 #else
 inline constexpr int kErrorMissingFolder = ENOENT;
 inline constexpr int kErrorFileAsFolder = ENOTDIR;
 inline constexpr int kErrorFolderAsFile = EISDIR;
 inline constexpr int kErrorFileTooLarge = EFBIG;
+inline constexpr int kErrorNotText = EILSEQ;
 #endif
