@@ -48,7 +48,9 @@ struct FileResult {
 };
 
 /// Writes `bytes` to a temporary file in the folder of `path`, flushes it to disk and renames it
-/// over `path`, so that `path` holds either its old or its new content, never a part.
+/// over `path`, so that `path` holds either its old or its new content, never a part. A symbolic
+/// link is followed: its target is replaced and the link stays. The file keeps its permission bits
+/// (a new one gets rw-r--r--).
 FileResult WriteFileAtomic(const std::string& path, const std::string& bytes);
 
 /// Reads a whole file. Fails with the system's code when it cannot be opened.
