@@ -1,6 +1,7 @@
 #include "core/reader.h"
 
 #include <chrono>
+#include <cmath>
 
 #include "alarms/alarm_commands.h"
 #include "chart/chart_draw.h"
@@ -117,7 +118,8 @@ void Reader::Timer1Timer() {
   if (TickDiff(clock_.TickMs(), c.LastReadTick) > 2002) {
     c.ProbeResult = driver_.GetSingleValue(state_.probe.handle, &c.MeasuredTemp, &c.MeasuredHumi);
     c.LastReadTick = clock_.TickMs();
-    if (c.ProbeResult < 1) {
+    // A value that is no finite number is no measurement, whatever result the driver gave.
+    if (c.ProbeResult < 1 || !std::isfinite(c.MeasuredTemp) || !std::isfinite(c.MeasuredHumi)) {
       view_.SetMainDisplay("Error " + FormatInt(c.ProbeResult));
     } else {
       ShowGoodReading(now);
