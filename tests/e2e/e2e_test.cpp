@@ -92,7 +92,7 @@ TEST(WebServer, ServesThePageAndTheTableOfTheRunningProgram) {
   EXPECT_EQ(Capture(base + "/"), "<p> 23.46 &deg;C</p><p> 41.50%RH</p><p>TSIM-2024/0815</p>");
   const std::string headers = Capture(base + "/ -o /dev/null -D -");
   EXPECT_NE(headers.find("HTTP/1.1 200 OK\r\nServer: Tavrel readout by Quarvenn\r\nContent-Length: 57\r\n"
-                         "Content-Type: text/html\r\n\r\n"),
+                         "Content-Type: text/html; charset=utf-8\r\n\r\n"),
             std::string::npos)
       << headers;
 

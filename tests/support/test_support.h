@@ -48,3 +48,13 @@ inline constexpr int kErrorFolderAsFile = EISDIR;
 inline constexpr int kErrorFileTooLarge = EFBIG;
 inline constexpr int kErrorNotText = EILSEQ;
 #endif
+
+// The content types of the page and the table: texts are UTF-8 off Windows and say so; Windows
+// sends the plain types.
+#ifdef _WIN32
+inline const std::string kPageContentType = "text/html";
+inline const std::string kTableContentType = "text/plain";
+#else
+inline const std::string kPageContentType = "text/html; charset=utf-8";
+inline const std::string kTableContentType = "text/plain; charset=utf-8";
+#endif

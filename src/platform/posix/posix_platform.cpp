@@ -239,6 +239,43 @@ FileResult ReadFile(const std::string& path, std::string* bytes, size_t max_byte
   return {};
 }
 
+FileResult ReadRegularFile(const std::string& path, std::string* bytes, size_t max_bytes) {
+  bytes->clear();
+  // Looked at before opening: opening a device can act on it.
+  struct stat st {};
+  if (stat(path.c_str(), &st) != 0) return {false, errno};
+  if (!S_ISREG(st.st_mode)) return {false, S_ISDIR(st.st_mode) ? EISDIR : EINVAL};
+  if (static_cast<uintmax_t>(st.st_size) > max_bytes) return {false, EFBIG};
+  // Without O_NONBLOCK a FIFO put there since the look would wait for a writer.
+  int fd = open(path.c_str(), O_RDONLY | O_CLOEXEC | O_NONBLOCK | O_NOCTTY);
+  if (fd < 0) return {false, errno};
+  if (fstat(fd, &st) != 0 || !S_ISREG(st.st_mode)) {
+    close(fd);
+    return {false, EINVAL};
+  }
+  char buf[65536];
+  while (true) {
+    ssize_t n = read(fd, buf, sizeof buf);
+    if (n < 0) {
+      if (errno == EINTR) continue;
+      int err = errno;
+      close(fd);
+      bytes->clear();
+      return {false, err};
+    }
+    if (n == 0) break;
+    // It may have grown since the look.
+    if (bytes->size() + static_cast<size_t>(n) > max_bytes) {
+      close(fd);
+      bytes->clear();
+      return {false, EFBIG};
+    }
+    bytes->append(buf, static_cast<size_t>(n));
+  }
+  close(fd);
+  return {};
+}
+
 bool StartProgram(const std::string& program, const std::vector<std::string>& args) {
   if (access(program.c_str(), X_OK) != 0) return false;
   std::vector<char*> argv;
