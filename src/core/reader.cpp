@@ -8,6 +8,7 @@
 #include "chart/chart_file.h"
 #include "chart/chart_statistics.h"
 #include "chart/chart_store.h"
+#include "common/diagnostics.h"
 #include "common/format.h"
 #include "platform/platform.h"
 #include "storage/batch_templates.h"
@@ -79,6 +80,8 @@ void Reader::FormShow(const std::vector<std::string>& args, int screen_width, in
   view_.SetProbeLine("Handle: " + FormatInt(state_.probe.handle));
   if (state_.probe.handle < 1) {
     view_.SetMainDisplay("Open Error\n  " + state_.probe.status_text);
+    // Nobody may see the window (hidden, or a service): say why the program is about to end.
+    WriteDiagnosticLine("Open Error: " + state_.probe.status_text + " - no probe, the program ends in 30 seconds");
     state_.ExitCountdown = 60;
     view_.StartExitTimer();
   } else {

@@ -1,9 +1,16 @@
+#include <arpa/inet.h>
 #include <gtest/gtest.h>
+#include <netinet/in.h>
 #include <signal.h>
+#include <sys/socket.h>
+#include <sys/stat.h>
+#include <unistd.h>
 
 #include <algorithm>
 #include <climits>
 #include <filesystem>
+#include <regex>
+#include <sstream>
 
 #include "e2e/program_runner.h"
 #include "support/test_support.h"
@@ -109,6 +116,87 @@ TEST(WebServer, ServesThePageAndTheTableOfTheRunningProgram) {
   // The newest point, closed at the first reading, carries the fixed values.
   EXPECT_NE(table.back().find("\t23.46\t41.50\t23.46\t23.46\t41.50\t41.50"), std::string::npos) << table.back();
 
+  program.Signal(SIGTERM);
+  EXPECT_EQ(program.Wait(15s), 0) << program.output();
+}
+
+// Headless runs: whatever the program would show in a box also goes to standard error as one
+// time-stamped line, and nothing else is printed.
+namespace {
+
+const std::regex kStampedLine("\\d{4}-\\d\\d-\\d\\d \\d\\d:\\d\\d:\\d\\d [^\\n]+");
+
+std::vector<std::string> OutputLines(const ProgramRunner& program) {
+  std::vector<std::string> lines;
+  std::istringstream in(program.output());
+  for (std::string line; std::getline(in, line);)
+    lines.push_back(line);
+  return lines;
+}
+
+}  // namespace
+
+TEST(Headless, FailedChartSaveAtTheSignalGoesToStandardErrorAndEndsWithStatusOne) {
+  TempDir home;
+  ProgramRunner program(home.path());
+  const std::string calls = home / "calls.txt";
+  program.env["TAVREL_SIM_CALL_LOG"] = calls;
+  program.WriteConfig("[Configuration]\nHttpPort=0\n");
+  std::filesystem::create_directories(program.data_dir());
+  WriteWholeFile(program.data_dir() + "/chart.temp", "a file where the chart folder belongs");
+  program.Start({"/H"});
+  ASSERT_TRUE(WaitFor([&] { return Count(ReadLines(calls), "read") >= 2; }, 20s)) << program.output();
+  program.Signal(SIGTERM);
+  EXPECT_EQ(program.Wait(15s), 1) << program.output();
+  const std::vector<std::string> lines = OutputLines(program);
+  ASSERT_EQ(lines.size(), 1u) << program.output();
+  EXPECT_TRUE(std::regex_match(lines[0], kStampedLine)) << lines[0];
+  EXPECT_NE(lines[0].find(" Error in file operation "), std::string::npos) << lines[0];
+  EXPECT_NE(lines[0].find(program.data_dir() + "/chart.temp/TSIM-2024-0815.thb4"), std::string::npos) << lines[0];
+}
+
+TEST(Headless, WithoutADriverTheReasonsGoToStandardErrorAndNothingElse) {
+  TempDir home;
+  ProgramRunner program(home.path());
+  // A port someone else holds, so the server cannot listen either.
+  int holder = socket(AF_INET, SOCK_STREAM, 0);
+  sockaddr_in addr{};
+  addr.sin_family = AF_INET;
+  addr.sin_addr.s_addr = htonl(INADDR_LOOPBACK);
+  ASSERT_EQ(bind(holder, reinterpret_cast<sockaddr*>(&addr), sizeof addr), 0);
+  ASSERT_EQ(listen(holder, 1), 0);
+  socklen_t len = sizeof addr;
+  getsockname(holder, reinterpret_cast<sockaddr*>(&addr), &len);
+  const int port = ntohs(addr.sin_port);
+  program.WriteConfig("[Configuration]\nHttpPort=" + std::to_string(port) + "\n");
+  program.env["TAVREL_DRIVER"] = home / "no-such-driver.so";
+  program.Start({"/H"});
+  ASSERT_TRUE(WaitFor([&] { return OutputLines(program).size() >= 2; }, 20s)) << program.output();
+  program.Signal(SIGTERM);
+  program.Wait(15s);
+  close(holder);
+  const std::vector<std::string> lines = OutputLines(program);
+  ASSERT_EQ(lines.size(), 2u) << program.output();
+  for (const auto& line : lines)
+    EXPECT_TRUE(std::regex_match(line, kStampedLine)) << line;
+  EXPECT_NE(lines[0].find(" Open Error: "), std::string::npos) << lines[0];
+  EXPECT_NE(lines[0].find("no-such-driver.so"), std::string::npos) << lines[0];
+  EXPECT_NE(lines[1].find(" Server listen Error: port " + std::to_string(port) + ": "), std::string::npos) << lines[1];
+}
+
+TEST(Headless, PageTemplateThatIsAFifoDoesNotStopTheServer) {
+  TempDir home;
+  ProgramRunner program(home.path());
+  const int port = FreePort();
+  program.WriteConfig("[Configuration]\nHttpPort=" + std::to_string(port) + "\n");
+  ASSERT_EQ(mkfifo((program.config_dir() + "/Tavrel.html.template").c_str(), 0600), 0);
+  program.Start({"/H"});
+  const std::string url = "curl -s --max-time 5 http://127.0.0.1:" + std::to_string(port) + "/";
+  std::string page;
+  ASSERT_TRUE(WaitFor([&] { return !(page = Capture(url)).empty(); }, 20s)) << program.output();
+  EXPECT_EQ(page.rfind("<!DOCTYPE html PUBLIC", 0), 0u) << page;
+  // The server still answers afterwards.
+  EXPECT_EQ(Capture(url).rfind("<!DOCTYPE html PUBLIC", 0), 0u);
   program.Signal(SIGTERM);
   EXPECT_EQ(program.Wait(15s), 0) << program.output();
 }
