@@ -5,6 +5,8 @@ root=$(cd "$(dirname "$0")/.." && pwd)
 # The packages the program, its tests and its benchmarks build with.
 TAVREL_PACKAGES="cmake ninja-build g++ pkg-config qt6-base-dev libgl-dev libsimpleini-dev \
 googletest libgtest-dev libgmock-dev libbenchmark-dev fonts-dejavu-core curl desktop-file-utils dpkg-dev"
+# A real X server and a pair of hands for the window tests of the real program.
+TAVREL_PACKAGES="$TAVREL_PACKAGES xvfb xdotool"
 
 install_missing() {
   missing=""

@@ -126,6 +126,14 @@ namespace {
 
 const std::regex kStampedLine("\\d{4}-\\d\\d-\\d\\d \\d\\d:\\d\\d:\\d\\d [^\\n]+");
 
+std::vector<std::string> ReadLinesOf(const std::string& text) {
+  std::vector<std::string> lines;
+  std::istringstream in(text);
+  for (std::string line; std::getline(in, line);)
+    lines.push_back(line);
+  return lines;
+}
+
 std::vector<std::string> OutputLines(const ProgramRunner& program) {
   std::vector<std::string> lines;
   std::istringstream in(program.output());
@@ -199,4 +207,65 @@ TEST(Headless, PageTemplateThatIsAFifoDoesNotStopTheServer) {
   EXPECT_EQ(Capture(url).rfind("<!DOCTYPE html PUBLIC", 0), 0u);
   program.Signal(SIGTERM);
   EXPECT_EQ(program.Wait(15s), 0) << program.output();
+}
+
+// The real program in a real X server: a confirmed close whose chart save fails waits in a modal
+// box until OK, says the same on standard error and ends with status 1.
+TEST(WindowClose, FailedChartSaveWaitsInAModalBoxAndEndsWithStatusOne) {
+  if (Capture("command -v Xvfb xdotool").empty()) GTEST_SKIP() << "Xvfb or xdotool missing";
+  TempDir home;
+  const std::string display_file = home / "display";
+  const std::string xvfb_pid = Capture("sh -c 'Xvfb -displayfd 3 -nolisten tcp -screen 0 1024x768x24 3>" +
+                                       display_file + " >/dev/null 2>&1 & echo $!'");
+  ASSERT_FALSE(xvfb_pid.empty());
+  struct KillXvfb {
+    int pid;
+    ~KillXvfb() { kill(pid, SIGTERM); }
+  } kill_xvfb{std::stoi(xvfb_pid)};
+  std::string display;
+  ASSERT_TRUE(WaitFor([&] { return !(display = ReadWholeFile(display_file)).empty() && display.back() == '\n'; }, 20s));
+  display = ":" + display.substr(0, display.size() - 1);
+  const std::string x = "DISPLAY=" + display + " xdotool ";
+  auto window = [&](const std::string& name) {
+    std::string id = Capture(x + "search --onlyvisible --name '" + name + "' 2>/dev/null");
+    return id.substr(0, id.find('\n'));
+  };
+
+  ProgramRunner program(home.path());
+  program.env["QT_QPA_PLATFORM"] = "xcb";
+  program.env["DISPLAY"] = display;
+  program.WriteConfig("[Configuration]\nHttpPort=0\n");
+  std::filesystem::create_directories(program.data_dir());
+  WriteWholeFile(program.data_dir() + "/chart.temp", "a file where the chart folder belongs");
+  program.Start();
+  std::string main_window;
+  ASSERT_TRUE(WaitFor([&] { return !(main_window = window("Tavrel readout by Quarvenn")).empty(); }, 20s))
+      << program.output();
+
+  // File > Exit, then Yes to the question.
+  Capture(x + "windowfocus --sync " + main_window + " key alt+f");
+  Capture(x + "key x");
+  std::string question;
+  ASSERT_TRUE(WaitFor([&] { return !(question = window("^Warning!")).empty(); }, 10s)) << program.output();
+  Capture(x + "windowfocus --sync " + question + " key Return");
+
+  const std::string chart = program.data_dir() + "/chart.temp/TSIM-2024-0815.thb4";
+  ASSERT_TRUE(WaitFor([&] { return program.output().find(chart) != std::string::npos; }, 10s)) << program.output();
+  // The box waits for the user: a visible window besides the main one, and the program still runs.
+  std::string box;
+  ASSERT_TRUE(WaitFor(
+      [&] {
+        for (const auto& id : ReadLinesOf(Capture(x + "search --onlyvisible --name '' 2>/dev/null"))) {
+          if (id != main_window && !Capture(x + "getwindowgeometry " + id).empty() &&
+              Capture(x + "getwindowname " + id).find("Tavrel readout by Quarvenn") == std::string::npos &&
+              Capture(x + "getwindowname " + id) != "\n")
+            box = id;
+        }
+        return !box.empty();
+      },
+      10s));
+  EXPECT_EQ(program.Wait(500ms), INT_MIN) << "ended without waiting for the box";
+  Capture(x + "windowfocus --sync " + box + " key Return");
+  EXPECT_EQ(program.Wait(15s), 1) << program.output();
+  EXPECT_NE(program.output().find(" Error in file operation "), std::string::npos) << program.output();
 }
