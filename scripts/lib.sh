@@ -8,6 +8,8 @@ googletest libgtest-dev libgmock-dev libbenchmark-dev fonts-dejavu-core curl des
 libmosquitto-dev nlohmann-json3-dev mosquitto mosquitto-clients openssl"
 # The metrics tests: Debian's Prometheus (with promtool) scrapes the program.
 TAVREL_PACKAGES="$TAVREL_PACKAGES prometheus"
+# A real X server and a pair of hands for the window tests of the real program.
+TAVREL_PACKAGES="$TAVREL_PACKAGES xvfb xdotool"
 
 install_missing() {
   missing=""

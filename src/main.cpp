@@ -19,10 +19,27 @@ class SystemFolders : public FolderSource {
   std::string ProgramFolder() const override { return platform::ExecutableFolder(); }
 };
 
+bool g_offscreen = false;
+QtMessageHandler g_qt_handler = nullptr;
+
+// Offscreen (hidden runs, services) Qt notes at start-up what that platform lacks and where the
+// runtime folder is; that is noise in the journal. Everything else still goes out.
+void QuietOffscreenNoise(QtMsgType type, const QMessageLogContext& context, const QString& text) {
+  if (g_offscreen && (type == QtDebugMsg || type == QtInfoMsg || type == QtWarningMsg) &&
+      (text.startsWith(QLatin1String("This plugin does not support")) ||
+       text.startsWith(QLatin1String("QStandardPaths: ")))) {
+    return;
+  }
+  if (g_qt_handler) g_qt_handler(type, context, text);
+}
+
 }  // namespace
 
 int main(int argc, char** argv) {
+  g_offscreen = qEnvironmentVariable("QT_QPA_PLATFORM").startsWith(QLatin1String("offscreen"));
+  g_qt_handler = qInstallMessageHandler(QuietOffscreenNoise);
   QApplication app(argc, argv);
+  g_offscreen = g_offscreen || QGuiApplication::platformName() == QLatin1String("offscreen");
   QApplication::setApplicationName("Tavrel");
   QApplication::setOrganizationName("Quarvenn");
   QApplication::setApplicationDisplayName("Tavrel");
@@ -46,5 +63,7 @@ int main(int argc, char** argv) {
                    [&window] { window.EndWithoutQuestion(); });
 
   window.show();
-  return QApplication::exec();
+  const int code = QApplication::exec();
+  // A failed save at the end shows in the status, whatever ended the event loop.
+  return code != 0 ? code : window.ExitStatus();
 }

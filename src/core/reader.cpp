@@ -1,12 +1,14 @@
 #include "core/reader.h"
 
 #include <chrono>
+#include <cmath>
 
 #include "alarms/alarm_commands.h"
 #include "chart/chart_draw.h"
 #include "chart/chart_file.h"
 #include "chart/chart_statistics.h"
 #include "chart/chart_store.h"
+#include "common/diagnostics.h"
 #include "common/format.h"
 #include "platform/platform.h"
 #include "storage/batch_templates.h"
@@ -79,6 +81,8 @@ void Reader::FormShow(const std::vector<std::string>& args, int screen_width, in
   view_.SetProbeLine("Handle: " + FormatInt(state_.probe.handle));
   if (state_.probe.handle < 1) {
     view_.SetMainDisplay("Open Error\n  " + state_.probe.status_text);
+    // Nobody may see the window (hidden, or a service): say why the program is about to end.
+    WriteDiagnosticLine("Open Error: " + state_.probe.status_text + " - no probe, the program ends in 30 seconds");
     state_.ExitCountdown = 60;
     view_.StartExitTimer();
   } else {
@@ -119,7 +123,8 @@ void Reader::Timer1Timer() {
     c.ProbeResult = driver_.GetSingleValue(state_.probe.handle, &c.MeasuredTemp, &c.MeasuredHumi);
     c.LastReadTick = clock_.TickMs();
     ++c.counters.ReadingsTotal;
-    if (c.ProbeResult < 1) {
+    // A value that is no finite number is no measurement, whatever result the driver gave.
+    if (c.ProbeResult < 1 || !std::isfinite(c.MeasuredTemp) || !std::isfinite(c.MeasuredHumi)) {
       ++c.counters.ReadingErrorsTotal;
       view_.SetMainDisplay("Error " + FormatInt(c.ProbeResult));
     } else {
@@ -261,9 +266,7 @@ void Reader::ReadConfiguration() {
 
   if (s.DataPath.empty()) s.DataPath = ProgramFolderIn(folders_.DocumentsFolder());
   platform::CreateFolders(s.DataPath);
-  // Only a one-byte character can serve as the separator of our byte texts.
-  if (!s.DecimalSeparator.empty() && static_cast<unsigned char>(s.DecimalSeparator[0]) < 0x80)
-    state_.decimal_separator = s.DecimalSeparator[0];
+  if (const char sep = ConfiguredDecimalSeparator(s.DecimalSeparator)) state_.decimal_separator = sep;
   ConfigureMqtt();
 }
 

@@ -53,11 +53,17 @@ struct FileResult {
 };
 
 /// Writes `bytes` to a temporary file in the folder of `path`, flushes it to disk and renames it
-/// over `path`, so that `path` holds either its old or its new content, never a part.
+/// over `path`, so that `path` holds either its old or its new content, never a part. A symbolic
+/// link is followed: its target is replaced and the link stays. The file keeps its permission bits
+/// (a new one gets rw-r--r--).
 FileResult WriteFileAtomic(const std::string& path, const std::string& bytes);
 
 /// Reads a whole file. Fails with the system's code when it cannot be opened.
 FileResult ReadFile(const std::string& path, std::string* bytes, size_t max_bytes = SIZE_MAX);
+
+/// Reads a whole regular file of at most `max_bytes`. Anything else (a FIFO, a device, a folder, a
+/// larger file) fails with the system's code without blocking or reading it.
+FileResult ReadRegularFile(const std::string& path, std::string* bytes, size_t max_bytes);
 
 /// Starts `program` with `args` as its argument list (no shell in between) without waiting. The
 /// child is reaped by the system, never left as a zombie. False when it could not be started.

@@ -1,6 +1,7 @@
 #include "storage/config_file.h"
 
 #include <cerrno>
+#include <cmath>
 #include <functional>
 
 #include "storage/config_ini.h"
@@ -13,9 +14,11 @@ constexpr const char* kProbes = "Probes";
 #ifdef _WIN32
 constexpr int kErrorFileTooLarge = 223;  // ERROR_FILE_TOO_LARGE
 constexpr int kErrorNoMemory = 8;        // ERROR_NOT_ENOUGH_MEMORY
+constexpr int kErrorNotText = 1113;      // ERROR_NO_UNICODE_TRANSLATION
 #else
 constexpr int kErrorFileTooLarge = EFBIG;
 constexpr int kErrorNoMemory = ENOMEM;
+constexpr int kErrorNotText = EILSEQ;
 #endif
 
 // Reads the file into a fresh document, lets `change` set its keys and replaces the file with the
@@ -28,6 +31,7 @@ platform::FileResult UpdateConfigFile(const std::string& settings_file, const st
     platform::FileResult r = ReadConfigText(settings_file, &text, &too_large);
     if (!r.ok) return r;
     if (too_large) return {false, kErrorFileTooLarge};
+    if (!ConfigTextIsRewritable(text)) return {false, kErrorNotText};
   }
   std::string out;
   {
@@ -40,7 +44,22 @@ platform::FileResult UpdateConfigFile(const std::string& settings_file, const st
   return platform::WriteFileAtomic(settings_file, out);
 }
 
+// A save writes floats with the separator in force then: the configured one, or the locale's when
+// none is configured. The read runs before the configured one takes effect, so it accepts both.
+float GetFloatEither(const ConfigIni& ini, const char* section, const std::string& key, float def, char configured,
+                     char sep) {
+  if (configured != 0 && configured != sep) {
+    const float v = ini.GetFloat(section, key, std::nanf(""), configured);
+    if (!std::isnan(v)) return v;
+  }
+  return ini.GetFloat(section, key, def, sep);
+}
+
 }  // namespace
+
+char ConfiguredDecimalSeparator(const std::string& value) {
+  return !value.empty() && static_cast<unsigned char>(value[0]) < 0x80 ? value[0] : 0;
+}
 
 ConfigFileValues ReadConfigFile(const std::string& settings_file, const std::string& serial, char sep,
                                 int builtin_http_port) {
@@ -57,10 +76,11 @@ ConfigFileValues ReadConfigFile(const std::string& settings_file, const std::str
   s.ChartUpdateTime = ini.GetInt(c, "ChartUpdateTime", 3);
   s.DataPath = ini.GetString(c, "DataPath", "");
   s.DecimalSeparator = ini.GetString(c, "DecimalSeparator", "");
-  s.AlarmHumiLow = ini.GetFloat(c, "AlarmHumiLow", -100, sep);
-  s.AlarmHumiHigh = ini.GetFloat(c, "AlarmHumiHigh", -100, sep);
-  s.AlarmTempLow = ini.GetFloat(c, "AlarmTempLow", -100, sep);
-  s.AlarmTempHigh = ini.GetFloat(c, "AlarmTempHigh", -100, sep);
+  const char configured = ConfiguredDecimalSeparator(s.DecimalSeparator);
+  s.AlarmHumiLow = GetFloatEither(ini, c, "AlarmHumiLow", -100, configured, sep);
+  s.AlarmHumiHigh = GetFloatEither(ini, c, "AlarmHumiHigh", -100, configured, sep);
+  s.AlarmTempLow = GetFloatEither(ini, c, "AlarmTempLow", -100, configured, sep);
+  s.AlarmTempHigh = GetFloatEither(ini, c, "AlarmTempHigh", -100, configured, sep);
   s.StoreMinute = ini.GetInt(c, "StoreMinute", 5);
   s.DefaultHttpPort = ini.GetInt(c, "HttpPort", builtin_http_port);
   s.ReadSaveChart = ini.GetBool(c, "ReadSaveChart", true);
@@ -74,10 +94,10 @@ ConfigFileValues ReadConfigFile(const std::string& settings_file, const std::str
   const char* p = kProbes;
   s.ProbeName = ini.GetString(p, serial + "name", "");
   s.ProbeDescription = ini.GetString(p, serial + "desrc", "");
-  s.TempMul = ini.GetFloat(p, serial + "TempMul", 1, sep);
-  s.TempAdd = ini.GetFloat(p, serial + "TempAdd", 0, sep);
-  s.HumiMul = ini.GetFloat(p, serial + "HumiMul", 1, sep);
-  s.HumiAdd = ini.GetFloat(p, serial + "HumiAdd", 0, sep);
+  s.TempMul = GetFloatEither(ini, p, serial + "TempMul", 1, configured, sep);
+  s.TempAdd = GetFloatEither(ini, p, serial + "TempAdd", 0, configured, sep);
+  s.HumiMul = GetFloatEither(ini, p, serial + "HumiMul", 1, configured, sep);
+  s.HumiAdd = GetFloatEither(ini, p, serial + "HumiAdd", 0, configured, sep);
   s.CalInfo = ini.GetString(p, serial + "CalInfo", "");
   s.WindowX = ini.GetInt(p, serial + "Window-x", 0);
   s.WindowY = ini.GetInt(p, serial + "Window-y", 0);

@@ -13,11 +13,15 @@ struct ConfigFileValues {
   bool store_values = true;   ///< key StoreValues
 };
 
+/// The decimal separator a DecimalSeparator value sets: its first character when that is one byte
+/// (our texts are byte strings), else 0 for none.
+char ConfiguredDecimalSeparator(const std::string& value);
+
 /// Reads `settings_file` (a missing or unreadable file reads as empty; of a huge file only the
 /// complete lines within the first 4 MiB count) with its own INI object.
 /// Section Configuration keys, then section Probes keys prefixed with `serial`. Floats are parsed
-/// with `sep`. `builtin_http_port` is the default of [Configuration] HttpPort. StoreMinute is
-/// clamped to 1..59 (else 5) at the end.
+/// with the file's DecimalSeparator or with `sep`, so a file always reads back what a save wrote. `builtin_http_port`
+/// is the default of [Configuration] HttpPort. StoreMinute is clamped to 1..59 (else 5) at the end.
 ConfigFileValues ReadConfigFile(const std::string& settings_file, const std::string& serial, char sep,
                                 int builtin_http_port);
 
@@ -25,7 +29,8 @@ ConfigFileValues ReadConfigFile(const std::string& settings_file, const std::str
 /// serial+"Window-x" and serial+"Window-y" in Probes; keeps every other line of the file. The file
 /// is replaced atomically. A missing file is created (its folder is not). On failure nothing is
 /// written and the system's code is returned; an existing file that cannot be read in full
-/// (unreadable, or larger than 4 MiB) fails too rather than lose what it holds.
+/// (unreadable, larger than 4 MiB, or holding NUL bytes as UTF-16 does) fails too rather than lose
+/// what it holds.
 platform::FileResult SaveConfigFile(const std::string& settings_file, const Settings& settings, bool chart_visible,
                                     bool store_values, const std::string& serial, char sep);
 

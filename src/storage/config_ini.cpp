@@ -2,14 +2,11 @@
 
 #include <cfloat>
 #include <cmath>
+#include <new>
+#include <optional>
+#include <vector>
 
 #include "common/format.h"
-
-// The Debian header declares its templates only; their definitions come with this switch. Bytes
-// are stored as they come, so no wide-character conversion is needed.
-#define SI_IMPLEMENTATION
-#define SI_NO_CONVERSION
-#include <SimpleIni.h>
 
 namespace {
 
@@ -21,6 +18,38 @@ std::string OneLine(std::string text) {
   }
   return text;
 }
+
+bool IsBlank(char c) {
+  return c == ' ' || c == '\t';
+}
+
+char Lower(char c) {
+  return c >= 'A' && c <= 'Z' ? static_cast<char>(c - 'A' + 'a') : c;
+}
+
+bool SameName(std::string_view a, std::string_view b) {
+  if (a.size() != b.size()) return false;
+  for (size_t i = 0; i < a.size(); ++i) {
+    if (Lower(a[i]) != Lower(b[i])) return false;
+  }
+  return true;
+}
+
+std::string_view Trim(std::string_view s) {
+  while (!s.empty() && IsBlank(s.front()))
+    s.remove_prefix(1);
+  while (!s.empty() && IsBlank(s.back()))
+    s.remove_suffix(1);
+  return s;
+}
+
+#ifdef _WIN32
+constexpr const char* kPlatformLineEnd = "\r\n";
+#else
+constexpr const char* kPlatformLineEnd = "\n";
+#endif
+
+constexpr const char* kUtf8Signature = "\xEF\xBB\xBF";
 
 }  // namespace
 
@@ -41,65 +70,214 @@ platform::FileResult ReadConfigText(const std::string& path, std::string* text, 
   return r;
 }
 
+bool ConfigTextIsRewritable(const std::string& text) {
+  // UTF-16 and UTF-32 texts hold NUL bytes too (every ASCII character has one); a NUL byte ends
+  // what the reader sees, so a rewrite would drop everything after it.
+  return text.find('\0') == std::string::npos;
+}
+
+// The file as its lines, each kept with its own bytes and line end, so a save changes only the
+// lines of the keys it sets. Lines that are no section and no key (comments, lines without "=",
+// keys before the first section) belong to nobody and are never touched.
 struct ConfigIni::Document {
-  CSimpleIniA ini;
+  struct Line {
+    std::string text;  // without its line end
+    std::string end;   // "\n", "\r\n", "\r" or empty for a last line without one
+    std::string section;
+    bool is_section = false;
+    bool is_key = false;
+    size_t key_begin = 0, key_end = 0;      // the trimmed name
+    size_t value_begin = 0, value_end = 0;  // the trimmed value; a change replaces from value_begin on
+  };
+  std::string signature;  // the UTF-8 signature when the text began with one
+  std::vector<Line> lines;
+
+  void Parse(std::string_view text);
+  void ClassifyLine(Line& line, const std::string& section);
+  // The line of `key` in `section` that a read takes: the last one.
+  const Line* FindKey(std::string_view section, std::string_view key) const;
+  Line* FindKey(std::string_view section, std::string_view key) {
+    return const_cast<Line*>(static_cast<const Document*>(this)->FindKey(section, key));
+  }
+  std::string LineEnd() const;
+  void Set(std::string_view section, const std::string& key, const std::string& value);
 };
 
-ConfigIni::ConfigIni() : doc_(std::make_unique<Document>()) {
-  CSimpleIniA& ini = doc_->ini;
-  ini.SetUnicode(false);
-  ini.SetMultiKey(false);
-  ini.SetMultiLine(false);
-  ini.SetSpaces(false);
+void ConfigIni::Document::ClassifyLine(Line& line, const std::string& section) {
+  const std::string_view t = line.text;
+  size_t start = 0;
+  while (start < t.size() && IsBlank(t[start]))
+    ++start;
+  if (start == t.size() || t[start] == ';' || t[start] == '#') return;
+  if (t[start] == '[') {
+    const size_t close = t.find(']', start + 1);
+    if (close == std::string_view::npos) return;  // never closed: no section
+    line.is_section = true;
+    line.section = std::string(Trim(t.substr(start + 1, close - start - 1)));
+    return;
+  }
+  const size_t eq = t.find('=', start);
+  if (eq == std::string_view::npos || section.empty()) return;
+  line.is_key = true;
+  line.section = section;
+  line.key_begin = start;
+  line.key_end = start + Trim(t.substr(start, eq - start)).size();
+  size_t vb = eq + 1;
+  while (vb < t.size() && IsBlank(t[vb]))
+    ++vb;
+  size_t ve = t.size();
+  while (ve > vb && IsBlank(t[ve - 1]))
+    --ve;
+  line.value_begin = vb;
+  line.value_end = ve;
 }
+
+void ConfigIni::Document::Parse(std::string_view text) {
+  if (text.substr(0, 3) == kUtf8Signature) {
+    signature = kUtf8Signature;
+    text.remove_prefix(3);
+  }
+  std::string section;
+  size_t pos = 0;
+  while (pos < text.size()) {
+    size_t brk = text.find_first_of("\r\n", pos);
+    Line line;
+    if (brk == std::string_view::npos) {
+      line.text = std::string(text.substr(pos));
+      pos = text.size();
+    } else {
+      line.text = std::string(text.substr(pos, brk - pos));
+      const size_t end_len = text.compare(brk, 2, "\r\n") == 0 ? 2 : 1;
+      line.end = std::string(text.substr(brk, end_len));
+      pos = brk + end_len;
+    }
+    ClassifyLine(line, section);
+    if (line.is_section) section = line.section;
+    lines.push_back(std::move(line));
+  }
+}
+
+const ConfigIni::Document::Line* ConfigIni::Document::FindKey(std::string_view section, std::string_view key) const {
+  for (auto it = lines.rbegin(); it != lines.rend(); ++it) {
+    if (!it->is_key || !SameName(it->section, section)) continue;
+    if (SameName(std::string_view(it->text).substr(it->key_begin, it->key_end - it->key_begin), key)) return &*it;
+  }
+  return nullptr;
+}
+
+std::string ConfigIni::Document::LineEnd() const {
+  // Added lines end as the file's own lines do.
+  for (const Line& l : lines) {
+    if (!l.end.empty()) return l.end;
+  }
+  return kPlatformLineEnd;
+}
+
+void ConfigIni::Document::Set(std::string_view section, const std::string& key, const std::string& value) {
+  if (Line* line = FindKey(section, key)) {
+    line->text.replace(line->value_begin, std::string::npos, value);
+    line->value_end = line->text.size();
+    return;
+  }
+  const std::string end = LineEnd();
+  Line added;
+  added.text = key + "=" + value;
+  added.end = end;
+  added.is_key = true;
+  added.section = std::string(section);
+  added.key_end = key.size();
+  added.value_begin = key.size() + 1;
+  added.value_end = added.text.size();
+  // After the last key (or the header) of the section's last block.
+  size_t at = 0;
+  for (size_t i = lines.size(); i-- > 0;) {
+    if ((lines[i].is_key || lines[i].is_section) && SameName(lines[i].section, section)) {
+      at = i + 1;
+      break;
+    }
+  }
+  // The line the new one follows may be the file's last, without a line end.
+  const size_t before = at > 0 ? at : lines.size();
+  if (before > 0 && lines[before - 1].end.empty()) lines[before - 1].end = end;
+  if (at > 0) {
+    lines.insert(lines.begin() + static_cast<std::ptrdiff_t>(at), std::move(added));
+    return;
+  }
+  // A new section goes at the end, after a gap.
+  if (!lines.empty()) {
+    Line gap;
+    gap.end = end;
+    lines.push_back(gap);
+    lines.push_back(gap);
+  }
+  Line header;
+  header.text = "[" + std::string(section) + "]";
+  header.end = end;
+  header.is_section = true;
+  header.section = std::string(section);
+  lines.push_back(std::move(header));
+  lines.push_back(std::move(added));
+}
+
+ConfigIni::ConfigIni() : doc_(std::make_unique<Document>()) {}
 
 ConfigIni::~ConfigIni() = default;
 
 bool ConfigIni::Load(const std::string& text) {
-  if (text.empty()) return true;
-  return doc_->ini.LoadData(text.data(), text.size()) >= 0;
+  doc_->lines.clear();
+  doc_->signature.clear();
+  try {
+    doc_->Parse(std::string_view(text).substr(0, text.find('\0')));
+  } catch (const std::bad_alloc&) {
+    doc_->lines.clear();
+    return false;
+  }
+  return true;
 }
 
 std::string ConfigIni::Save() const {
-  std::string out;
-  // Only text that began with the UTF-8 signature switches the document to UTF-8, so the
-  // signature goes back exactly where it was.
-  doc_->ini.Save(out, doc_->ini.IsUnicode());
+  std::string out = doc_->signature;
+  for (const auto& l : doc_->lines) {
+    out += l.text;
+    out += l.end;
+  }
   return out;
 }
 
-const char* ConfigIni::Find(const char* section, const std::string& key) const {
-  return doc_->ini.GetValue(section, OneLine(key).c_str(), nullptr);
+std::optional<std::string> ConfigIni::Find(const char* section, const std::string& key) const {
+  const Document::Line* line = doc_->FindKey(section, OneLine(key));
+  if (!line) return std::nullopt;
+  return line->text.substr(line->value_begin, line->value_end - line->value_begin);
 }
 
 std::string ConfigIni::GetString(const char* section, const std::string& key, const std::string& def) const {
-  const char* v = Find(section, key);
-  return v ? std::string(v) : def;
+  std::optional<std::string> v = Find(section, key);
+  return v ? *v : def;
 }
 
 int32_t ConfigIni::GetInt(const char* section, const std::string& key, int32_t def) const {
-  const char* v = Find(section, key);
+  std::optional<std::string> v = Find(section, key);
   int32_t out = 0;
-  return v && ParseInt32(v, &out) ? out : def;
+  return v && ParseInt32(*v, &out) ? out : def;
 }
 
 bool ConfigIni::GetBool(const char* section, const std::string& key, bool def) const {
-  const char* v = Find(section, key);
-  if (!v || !*v) return def;
-  return *v == '1';
+  std::optional<std::string> v = Find(section, key);
+  if (!v || v->empty()) return def;
+  return (*v)[0] == '1';
 }
 
 float ConfigIni::GetFloat(const char* section, const std::string& key, float def, char sep) const {
-  const char* v = Find(section, key);
+  std::optional<std::string> v = Find(section, key);
   double d = 0;
-  if (!v || !ParseFloat(v, sep, &d)) return def;
+  if (!v || !ParseFloat(*v, sep, &d)) return def;
   // Narrowing a double beyond the float range is undefined; such a value is as unusable as text.
   if (!(std::fabs(d) <= static_cast<double>(FLT_MAX))) return def;
   return static_cast<float>(d);
 }
 
 void ConfigIni::SetString(const char* section, const std::string& key, const std::string& value) {
-  doc_->ini.SetValue(section, OneLine(key).c_str(), OneLine(value).c_str());
+  doc_->Set(section, OneLine(key), OneLine(value));
 }
 
 void ConfigIni::SetInt(const char* section, const std::string& key, int32_t value) {

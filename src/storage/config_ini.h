@@ -3,6 +3,7 @@
 #include <cstddef>
 #include <cstdint>
 #include <memory>
+#include <optional>
 #include <string>
 
 #include "platform/platform.h"
@@ -14,8 +15,13 @@ inline constexpr size_t kConfigFileMaxBytes = 4u << 20;
 /// complete line within the limit and `*too_large` is set. Fails with the system's code.
 platform::FileResult ReadConfigText(const std::string& path, std::string* text, bool* too_large);
 
+/// False for a text that a document cannot hold faithfully (NUL bytes, as in UTF-16): rewriting
+/// it would lose what it holds.
+bool ConfigTextIsRewritable(const std::string& text);
+
 /// One INI document with the value encodings of the settings file. Keys and sections are matched
-/// without regard to letter case; bytes are kept as they are.
+/// without regard to letter case; bytes are kept as they are. Every line that a change does not
+/// name keeps its bytes and its place; of a key given twice the last one counts.
 class ConfigIni {
  public:
   ConfigIni();
@@ -25,7 +31,7 @@ class ConfigIni {
 
   /// Parses `text` (a NUL byte ends it). False when it could not be taken in (out of memory).
   bool Load(const std::string& text);
-  /// The whole document as "key=value" lines; a UTF-8 signature is kept when the loaded text had one.
+  /// The whole document: the loaded lines as they were, changed values, added "key=value" lines.
   std::string Save() const;
 
   /// Missing keys and values that do not parse give `def`.
@@ -36,7 +42,8 @@ class ConfigIni {
   /// Parsed with `sep`; a value outside the single-precision range gives `def`.
   float GetFloat(const char* section, const std::string& key, float def, char sep) const;
 
-  /// Changes the value in place, or adds the key at the end of its section.
+  /// Changes the value in place, or adds the key after the last key of its section (a missing
+  /// section is added at the end). Added lines end as the file's first line does.
   void SetString(const char* section, const std::string& key, const std::string& value);
   void SetInt(const char* section, const std::string& key, int32_t value);
   void SetBool(const char* section, const std::string& key, bool value);
@@ -44,7 +51,7 @@ class ConfigIni {
   void SetFloat(const char* section, const std::string& key, float value, char sep);
 
  private:
-  const char* Find(const char* section, const std::string& key) const;
+  std::optional<std::string> Find(const char* section, const std::string& key) const;
   struct Document;
   std::unique_ptr<Document> doc_;
 };

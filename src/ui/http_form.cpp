@@ -13,7 +13,10 @@
 #include <QVBoxLayout>
 #include <algorithm>
 #include <deque>
+#include <string>
 #include <string_view>
+
+#include "common/diagnostics.h"
 
 #ifdef _WIN32
 #include <winsock2.h>
@@ -140,6 +143,10 @@ void Thttpform::FormCreate(int32_t port) {
   const bool address_ok = ListenAddress(server_.Inputs().settings.HttpAddress, &address);
   const bool ok = address_ok && port >= 1 && port <= 65535 && tcpServer->listen(address, static_cast<quint16>(port));
   server_.Log().AddListen(ok, tcpServer->serverPort());
+  if (!ok) {
+    const std::string why = port >= 1 && port <= 65535 ? tcpServer->errorString().toStdString() : "no such port";
+    WriteDiagnosticLine("Server listen Error: port " + std::to_string(port) + ": " + why);
+  }
 }
 
 Thttpform::Connection* Thttpform::Find(uint64_t id) {

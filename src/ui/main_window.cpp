@@ -357,7 +357,9 @@ void MainWindow::closeEvent(QCloseEvent* event) {
 void MainWindow::Shutdown() {
   if (shut_down_) return;
   shut_down_ = true;
+  in_shutdown_ = true;
   reader_->FormClose();
+  in_shutdown_ = false;
 }
 
 void MainWindow::EndWithoutQuestion() {
@@ -445,9 +447,25 @@ void MainWindow::ExitProgram(int code) {
   QCoreApplication::exit(code);
 }
 
-void MainWindow::ShowInfo(const std::string& text) { QMessageBox::information(this, QString(), Q(text)); }
+void MainWindow::ShowInfo(const std::string& text) {
+  WriteDiagnosticLine(text);
+  QMessageBox::information(this, QString(), Q(text));
+}
 
 void MainWindow::ShowError(const std::string& text) {
+  // Every message also goes to standard error: a hidden program or a service has no other voice.
+  WriteDiagnosticLine(text);
+  if (in_shutdown_) {
+    // A failed save at the end: the program must not end as if all went well, and a box that is
+    // not modal would vanish with the program before anyone saw it.
+    exit_status_ = 1;
+    if (!closing_without_question_ && isVisible()) {
+      QMessageBox box(QMessageBox::NoIcon, QString(), Q(text), QMessageBox::Ok, this);
+      box.setObjectName("ErrorBox");
+      box.exec();
+    }
+    return;
+  }
   // Not modal: the measuring goes on while the box is open. The same text is shown once at a time.
   const QString message = Q(text);
   for (QMessageBox* open : findChildren<QMessageBox*>(QStringLiteral("ErrorBox"))) {

@@ -65,6 +65,8 @@ class MainWindow : public QMainWindow, public MainView, public StartupHooks {
 
   /// Ends the program cleanly without the close question (termination signal, session end).
   void EndWithoutQuestion();
+  /// The exit status main() returns after the event loop: 1 when the save at the end failed.
+  int ExitStatus() const { return exit_status_; }
 
   // MainView
   void SetMainDisplay(const std::string& text) override;
@@ -115,6 +117,8 @@ class MainWindow : public QMainWindow, public MainView, public StartupHooks {
   bool started_ = false;
   bool shut_down_ = false;
   bool closing_without_question_ = false;
+  bool in_shutdown_ = false;
+  int exit_status_ = 0;
 
   ClientArea* client_ = nullptr;
   QLabel* maindisplayst_ = nullptr;

@@ -11,6 +11,7 @@
 #include <QSignalBlocker>
 #include <QSpinBox>
 
+#include "common/diagnostics.h"
 #include "core/probe_info_form.h"
 
 namespace {
@@ -125,6 +126,7 @@ void ProbeInfoWindow::Button1Click() {
   SaveProbeInfoResult r = SaveProbeInfo(ToSystem(name_edit_->text()), ToSystem(description_edit_->text()), probe_,
                                         settings_, services_.settings_file(), services_.decimal_separator());
   if (r.error) {
+    WriteDiagnosticLine(*r.error);
     const QString text = FromSystem(*r.error);
     if (services_.show_message)
       services_.show_message(text);

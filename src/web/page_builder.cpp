@@ -105,7 +105,9 @@ std::string PageBuilder::BuildPageText(const WebInputs& in, ServerLog& log) {
   std::string page;
   const std::string path = in.PageTemplateFile();
   std::string bytes;
-  if (platform::ReadFile(path, &bytes).ok) {
+  // Only a regular file of a sane size: a FIFO or a device would stall the server's thread, and a
+  // huge file would take all memory.
+  if (platform::ReadRegularFile(path, &bytes, kPageTemplateMaxBytes).ok) {
     page = JoinTemplateLines(bytes);
   } else {
     page = DefaultPageTemplate;

@@ -1,5 +1,6 @@
 #pragma once
 
+#include <cstddef>
 #include <string>
 #include <string_view>
 
@@ -11,6 +12,9 @@
 
 /// Served when the template file cannot be opened; 192 bytes.
 extern const std::string_view DefaultPageTemplate;
+
+/// A template file larger than this counts as one that cannot be opened.
+inline constexpr size_t kPageTemplateMaxBytes = 4u << 20;
 
 /// The eleven variable names in the order they are replaced.
 extern const std::string_view kPageVariables[11];
@@ -39,8 +43,8 @@ std::string BuildSvgText(std::string_view temp_points, std::string_view humi_poi
 /// Builds page bodies. Keeps StatDateHtml between requests: it changes only when the SVG is built.
 class PageBuilder {
  public:
-  /// Reads the template afresh (or falls back to the built-in one, logging the path) and fills
-  /// the variables from the live inputs.
+  /// Reads the template afresh (or falls back to the built-in one, logging the path, when it is no
+  /// regular file of at most kPageTemplateMaxBytes) and fills the variables from the live inputs.
   std::string BuildPageText(const WebInputs& in, ServerLog& log);
   const std::string& StatDateHtml() const { return stat_date_html_; }
 

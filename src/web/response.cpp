@@ -13,6 +13,10 @@ std::string FrameResponse(ResponseKind kind, std::string_view body) {
   out += FormatInt(static_cast<long long>(body.size()));
   out += "\r\n";
   out += kind == ResponseKind::Page ? "Content-Type: text/html" : "Content-Type: text/plain";
+#ifndef _WIN32
+  // Our texts are UTF-8 here (month names, what the user typed); without this a browser guesses.
+  out += "; charset=utf-8";
+#endif
   out += "\r\n\r\n";
   out += body;
   return out;

@@ -3,6 +3,8 @@
 #include <gtest/gtest.h>
 
 #include <filesystem>
+#include <iterator>
+#include <limits>
 
 #include "core/fakes.h"
 
@@ -68,22 +70,44 @@ TEST(MeasurementCycle, CalibrationRoundsOnceToSinglePrecision) {
 }
 
 TEST(MeasurementCycle, FailedReadingChangesOnlyTheDisplay) {
-  for (int16_t result : {0, -3}) {
+  const float inf = std::numeric_limits<float>::infinity();
+  const float nan = std::numeric_limits<float>::quiet_NaN();
+  struct Case {
+    int16_t result;
+    float temp, humi;
+  };
+  // A value that is no finite number fails the reading whatever the driver's result says.
+  const Case cases[] = {{0, 99, 45}, {-3, 99, 45}, {1, nan, 45}, {1, 21, inf}, {5, -inf, 45}, {1, nan, nan}};
+  for (const Case& c : cases) {
+    SCOPED_TRACE(testing::Message() << c.result << " " << c.temp << " " << c.humi);
     ReaderFixture f;
     f.Start();
+    f.state.settings.AlarmTempEnabled = f.state.settings.AlarmHumiEnabled = true;
+    f.state.settings.AlarmTempHigh = f.state.settings.AlarmHumiHigh = 50;
+    f.state.settings.AlarmTempLow = f.state.settings.AlarmHumiLow = -50;
+    f.state.menu.log_every = true;
     f.clock.tick += 2003;
     f.reader.Timer1Timer();  // one good reading first
     const CycleState before = f.state.cycle;
-    f.driver.read_result = result;
-    f.driver.raw_temp = 99;
+    const int32_t pending_before = f.state.chart.PendingCount;
+    const size_t log_files = std::distance(std::filesystem::directory_iterator(f.DataDir()), {});
+    f.driver.read_result = c.result;
+    f.driver.raw_temp = c.temp;
+    f.driver.raw_humi = c.humi;
     f.clock.tick += 2003;
     SetTime(f.clock, 10, 15, 7);
     f.reader.Timer1Timer();
-    EXPECT_EQ(f.view.main_display, "Error " + std::to_string(result));
+    EXPECT_EQ(f.view.main_display, "Error " + std::to_string(c.result));
     EXPECT_EQ(f.state.cycle.PublishedTemp, before.PublishedTemp);
+    EXPECT_EQ(f.state.cycle.PublishedHumi, before.PublishedHumi);
     EXPECT_EQ(f.state.cycle.ActivityGlyph, before.ActivityGlyph);
     EXPECT_EQ(f.state.cycle.log.LogCount, before.log.LogCount);
     EXPECT_EQ(f.state.cycle.log.LogSumTemp, before.log.LogSumTemp);
+    EXPECT_EQ(f.state.chart.PendingCount, pending_before);
+    EXPECT_FALSE(f.state.alarms.TempAlarmActive);
+    EXPECT_FALSE(f.state.alarms.HumiAlarmActive);
+    EXPECT_TRUE(f.launcher.calls.empty());
+    EXPECT_EQ(std::distance(std::filesystem::directory_iterator(f.DataDir()), {}), log_files);
     EXPECT_EQ(f.state.cycle.LastReadTick, f.clock.tick) << "the next try comes after the gate";
   }
 }

@@ -1,9 +1,16 @@
+#include <arpa/inet.h>
 #include <gtest/gtest.h>
+#include <netinet/in.h>
 #include <signal.h>
+#include <sys/socket.h>
+#include <sys/stat.h>
+#include <unistd.h>
 
 #include <algorithm>
 #include <climits>
 #include <filesystem>
+#include <regex>
+#include <sstream>
 
 #include "e2e/program_runner.h"
 #include "support/test_support.h"
@@ -92,7 +99,7 @@ TEST(WebServer, ServesThePageAndTheTableOfTheRunningProgram) {
   EXPECT_EQ(Capture(base + "/"), "<p> 23.46 &deg;C</p><p> 41.50%RH</p><p>TSIM-2024/0815</p>");
   const std::string headers = Capture(base + "/ -o /dev/null -D -");
   EXPECT_NE(headers.find("HTTP/1.1 200 OK\r\nServer: Tavrel readout by Quarvenn\r\nContent-Length: 57\r\n"
-                         "Content-Type: text/html\r\n\r\n"),
+                         "Content-Type: text/html; charset=utf-8\r\n\r\n"),
             std::string::npos)
       << headers;
 
@@ -111,4 +118,154 @@ TEST(WebServer, ServesThePageAndTheTableOfTheRunningProgram) {
 
   program.Signal(SIGTERM);
   EXPECT_EQ(program.Wait(15s), 0) << program.output();
+}
+
+// Headless runs: whatever the program would show in a box also goes to standard error as one
+// time-stamped line, and nothing else is printed.
+namespace {
+
+const std::regex kStampedLine("\\d{4}-\\d\\d-\\d\\d \\d\\d:\\d\\d:\\d\\d [^\\n]+");
+
+std::vector<std::string> ReadLinesOf(const std::string& text) {
+  std::vector<std::string> lines;
+  std::istringstream in(text);
+  for (std::string line; std::getline(in, line);)
+    lines.push_back(line);
+  return lines;
+}
+
+std::vector<std::string> OutputLines(const ProgramRunner& program) {
+  std::vector<std::string> lines;
+  std::istringstream in(program.output());
+  for (std::string line; std::getline(in, line);)
+    lines.push_back(line);
+  return lines;
+}
+
+}  // namespace
+
+TEST(Headless, FailedChartSaveAtTheSignalGoesToStandardErrorAndEndsWithStatusOne) {
+  TempDir home;
+  ProgramRunner program(home.path());
+  const std::string calls = home / "calls.txt";
+  program.env["TAVREL_SIM_CALL_LOG"] = calls;
+  program.WriteConfig("[Configuration]\nHttpPort=0\n");
+  std::filesystem::create_directories(program.data_dir());
+  WriteWholeFile(program.data_dir() + "/chart.temp", "a file where the chart folder belongs");
+  program.Start({"/H"});
+  ASSERT_TRUE(WaitFor([&] { return Count(ReadLines(calls), "read") >= 2; }, 20s)) << program.output();
+  program.Signal(SIGTERM);
+  EXPECT_EQ(program.Wait(15s), 1) << program.output();
+  const std::vector<std::string> lines = OutputLines(program);
+  ASSERT_EQ(lines.size(), 1u) << program.output();
+  EXPECT_TRUE(std::regex_match(lines[0], kStampedLine)) << lines[0];
+  EXPECT_NE(lines[0].find(" Error in file operation "), std::string::npos) << lines[0];
+  EXPECT_NE(lines[0].find(program.data_dir() + "/chart.temp/TSIM-2024-0815.thb4"), std::string::npos) << lines[0];
+}
+
+TEST(Headless, WithoutADriverTheReasonsGoToStandardErrorAndNothingElse) {
+  TempDir home;
+  ProgramRunner program(home.path());
+  // A port someone else holds, so the server cannot listen either.
+  int holder = socket(AF_INET, SOCK_STREAM, 0);
+  sockaddr_in addr{};
+  addr.sin_family = AF_INET;
+  addr.sin_addr.s_addr = htonl(INADDR_LOOPBACK);
+  ASSERT_EQ(bind(holder, reinterpret_cast<sockaddr*>(&addr), sizeof addr), 0);
+  ASSERT_EQ(listen(holder, 1), 0);
+  socklen_t len = sizeof addr;
+  getsockname(holder, reinterpret_cast<sockaddr*>(&addr), &len);
+  const int port = ntohs(addr.sin_port);
+  program.WriteConfig("[Configuration]\nHttpPort=" + std::to_string(port) + "\n");
+  program.env["TAVREL_DRIVER"] = home / "no-such-driver.so";
+  program.Start({"/H"});
+  ASSERT_TRUE(WaitFor([&] { return OutputLines(program).size() >= 2; }, 20s)) << program.output();
+  program.Signal(SIGTERM);
+  program.Wait(15s);
+  close(holder);
+  const std::vector<std::string> lines = OutputLines(program);
+  ASSERT_EQ(lines.size(), 2u) << program.output();
+  for (const auto& line : lines)
+    EXPECT_TRUE(std::regex_match(line, kStampedLine)) << line;
+  EXPECT_NE(lines[0].find(" Open Error: "), std::string::npos) << lines[0];
+  EXPECT_NE(lines[0].find("no-such-driver.so"), std::string::npos) << lines[0];
+  EXPECT_NE(lines[1].find(" Server listen Error: port " + std::to_string(port) + ": "), std::string::npos) << lines[1];
+}
+
+TEST(Headless, PageTemplateThatIsAFifoDoesNotStopTheServer) {
+  TempDir home;
+  ProgramRunner program(home.path());
+  const int port = FreePort();
+  program.WriteConfig("[Configuration]\nHttpPort=" + std::to_string(port) + "\n");
+  ASSERT_EQ(mkfifo((program.config_dir() + "/Tavrel.html.template").c_str(), 0600), 0);
+  program.Start({"/H"});
+  const std::string url = "curl -s --max-time 5 http://127.0.0.1:" + std::to_string(port) + "/";
+  std::string page;
+  ASSERT_TRUE(WaitFor([&] { return !(page = Capture(url)).empty(); }, 20s)) << program.output();
+  EXPECT_EQ(page.rfind("<!DOCTYPE html PUBLIC", 0), 0u) << page;
+  // The server still answers afterwards.
+  EXPECT_EQ(Capture(url).rfind("<!DOCTYPE html PUBLIC", 0), 0u);
+  program.Signal(SIGTERM);
+  EXPECT_EQ(program.Wait(15s), 0) << program.output();
+}
+
+// The real program in a real X server: a confirmed close whose chart save fails waits in a modal
+// box until OK, says the same on standard error and ends with status 1.
+TEST(WindowClose, FailedChartSaveWaitsInAModalBoxAndEndsWithStatusOne) {
+  if (Capture("command -v Xvfb xdotool").empty()) GTEST_SKIP() << "Xvfb or xdotool missing";
+  TempDir home;
+  const std::string display_file = home / "display";
+  const std::string xvfb_pid = Capture("sh -c 'Xvfb -displayfd 3 -nolisten tcp -screen 0 1024x768x24 3>" +
+                                       display_file + " >/dev/null 2>&1 & echo $!'");
+  ASSERT_FALSE(xvfb_pid.empty());
+  struct KillXvfb {
+    int pid;
+    ~KillXvfb() { kill(pid, SIGTERM); }
+  } kill_xvfb{std::stoi(xvfb_pid)};
+  std::string display;
+  ASSERT_TRUE(WaitFor([&] { return !(display = ReadWholeFile(display_file)).empty() && display.back() == '\n'; }, 20s));
+  display = ":" + display.substr(0, display.size() - 1);
+  const std::string x = "DISPLAY=" + display + " xdotool ";
+  auto window = [&](const std::string& name) {
+    std::string id = Capture(x + "search --onlyvisible --name '" + name + "' 2>/dev/null");
+    return id.substr(0, id.find('\n'));
+  };
+
+  ProgramRunner program(home.path());
+  program.env["QT_QPA_PLATFORM"] = "xcb";
+  program.env["DISPLAY"] = display;
+  program.WriteConfig("[Configuration]\nHttpPort=0\n");
+  std::filesystem::create_directories(program.data_dir());
+  WriteWholeFile(program.data_dir() + "/chart.temp", "a file where the chart folder belongs");
+  program.Start();
+  std::string main_window;
+  ASSERT_TRUE(WaitFor([&] { return !(main_window = window("Tavrel readout by Quarvenn")).empty(); }, 20s))
+      << program.output();
+
+  // File > Exit, then Yes to the question.
+  Capture(x + "windowfocus --sync " + main_window + " key alt+f");
+  Capture(x + "key x");
+  std::string question;
+  ASSERT_TRUE(WaitFor([&] { return !(question = window("^Warning!")).empty(); }, 10s)) << program.output();
+  Capture(x + "windowfocus --sync " + question + " key Return");
+
+  const std::string chart = program.data_dir() + "/chart.temp/TSIM-2024-0815.thb4";
+  ASSERT_TRUE(WaitFor([&] { return program.output().find(chart) != std::string::npos; }, 10s)) << program.output();
+  // The box waits for the user: a visible window besides the main one, and the program still runs.
+  std::string box;
+  ASSERT_TRUE(WaitFor(
+      [&] {
+        for (const auto& id : ReadLinesOf(Capture(x + "search --onlyvisible --name '' 2>/dev/null"))) {
+          if (id != main_window && !Capture(x + "getwindowgeometry " + id).empty() &&
+              Capture(x + "getwindowname " + id).find("Tavrel readout by Quarvenn") == std::string::npos &&
+              Capture(x + "getwindowname " + id) != "\n")
+            box = id;
+        }
+        return !box.empty();
+      },
+      10s));
+  EXPECT_EQ(program.Wait(500ms), INT_MIN) << "ended without waiting for the box";
+  Capture(x + "windowfocus --sync " + box + " key Return");
+  EXPECT_EQ(program.Wait(15s), 1) << program.output();
+  EXPECT_NE(program.output().find(" Error in file operation "), std::string::npos) << program.output();
 }

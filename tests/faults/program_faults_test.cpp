@@ -1,6 +1,7 @@
 // The real program with its data folder on a small file system that is read-only, full or gone:
-// it keeps reading the probe, answers the termination signal without waiting on its error box,
-// leaves the chart file as it was, and saves again once the fault is gone.
+// it keeps reading the probe, answers the termination signal without waiting on its error box but
+// with a failing exit status, leaves the chart file as it was, and saves again once the fault is
+// gone.
 #ifdef TAVREL_PROGRAM_TESTS
 #include <gtest/gtest.h>
 #include <signal.h>
@@ -25,8 +26,8 @@ long Reads(const std::string& calls) {
 }
 
 // Runs the program until it has read `reads` more times, then ends it with SIGTERM, at which it
-// saves the chart.
-void RunAndTerminate(const TempDir& home, long reads) {
+// saves the chart: its exit status is 1 when that save failed, and standard error then says why.
+void RunAndTerminate(const TempDir& home, long reads, int status = 0) {
   ProgramRunner program(home.path());
   const std::string calls = home / "calls.txt";
   std::filesystem::remove(calls);
@@ -34,7 +35,10 @@ void RunAndTerminate(const TempDir& home, long reads) {
   program.Start({"/H"});
   ASSERT_TRUE(WaitFor([&] { return Reads(calls) >= reads; }, 30s)) << program.output();
   program.Signal(SIGTERM);
-  ASSERT_EQ(program.Wait(15s), 0) << program.output();
+  ASSERT_EQ(program.Wait(15s), status) << program.output();
+  if (status != 0) {
+    EXPECT_NE(program.output().find(" Error in file operation "), std::string::npos) << program.output();
+  }
 }
 
 enum class Fault { Missing, ReadOnly, Full };
@@ -74,7 +78,7 @@ TEST_P(ProgramFolderFaults, KeepsReadingEndsCleanlyAndSavesAgainAfterwards) {
       break;
   }
   // Six readings with the fault, the last save failing (a missing folder is made again).
-  RunAndTerminate(home, 6);
+  RunAndTerminate(home, 6, GetParam() == Fault::Missing ? 0 : 1);
   if (GetParam() == Fault::Missing) {
     EXPECT_EQ(ReadWholeFile(chart).size(), 128064u);
   } else {

@@ -132,3 +132,71 @@ TEST(SystemErrorText, NamesTheFailureOfAReadFile) {
 }
 
 }  // namespace
+
+#ifndef _WIN32
+namespace {
+
+TEST(WriteFileAtomic, WritesThroughSymbolicLinksAndKeepsTheLinks) {
+  TempDir tmp;
+  const std::string real_folder = Join(tmp.path(), "real");
+  ASSERT_TRUE(platform::CreateFolders(real_folder));
+  const std::string target = Join(real_folder, "Tavrel.ini");
+  WriteWholeFile(target, "old");
+  struct Case {
+    const char* name;
+    std::string link_to;  // what the link holds
+  };
+  const Case cases[] = {
+      {"absolute link", target},
+      {"relative link", "real/Tavrel.ini"},
+  };
+  for (const auto& c : cases) {
+    SCOPED_TRACE(c.name);
+    const std::string link = Join(tmp.path(), "link.ini");
+    std::filesystem::remove(link);
+    std::filesystem::create_symlink(c.link_to, link);
+    // A link to the link too.
+    const std::string chain = Join(tmp.path(), "chain.ini");
+    std::filesystem::remove(chain);
+    std::filesystem::create_symlink("link.ini", chain);
+
+    ASSERT_TRUE(platform::WriteFileAtomic(chain, std::string("new ") + c.name).ok);
+    EXPECT_TRUE(std::filesystem::is_symlink(chain));
+    EXPECT_TRUE(std::filesystem::is_symlink(link));
+    EXPECT_EQ(std::filesystem::read_symlink(link).string(), c.link_to);
+    EXPECT_EQ(ReadWholeFile(target), std::string("new ") + c.name);
+    EXPECT_EQ(Names(real_folder), std::vector<std::string>{"Tavrel.ini"});
+  }
+
+  // A cycle of links fails; nothing is written in place of the links.
+  const std::string a = Join(tmp.path(), "a.ini"), b = Join(tmp.path(), "b.ini");
+  std::filesystem::create_symlink("b.ini", a);
+  std::filesystem::create_symlink("a.ini", b);
+  platform::FileResult r = platform::WriteFileAtomic(a, "x");
+  EXPECT_FALSE(r.ok);
+  EXPECT_EQ(r.error, ELOOP);
+  EXPECT_TRUE(std::filesystem::is_symlink(a));
+}
+
+TEST(WriteFileAtomic, KeepsThePermissionBitsOfTheFile) {
+  TempDir tmp;
+  const std::string path = Join(tmp.path(), "Tavrel.ini");
+  using std::filesystem::perms;
+  for (perms mode :
+       {perms::owner_read | perms::owner_write, perms::owner_all | perms::group_read,
+        perms::owner_read | perms::owner_write | perms::group_read | perms::group_write | perms::others_read}) {
+    WriteWholeFile(path, "old");
+    std::filesystem::permissions(path, mode);
+    ASSERT_TRUE(platform::WriteFileAtomic(path, "new").ok);
+    EXPECT_EQ(std::filesystem::status(path).permissions(), mode) << static_cast<int>(mode);
+    EXPECT_EQ(ReadWholeFile(path), "new");
+  }
+  // A new file is readable by all and written by its owner.
+  const std::string fresh = Join(tmp.path(), "fresh.ini");
+  ASSERT_TRUE(platform::WriteFileAtomic(fresh, "x").ok);
+  EXPECT_EQ(std::filesystem::status(fresh).permissions(),
+            perms::owner_read | perms::owner_write | perms::group_read | perms::others_read);
+}
+
+}  // namespace
+#endif

@@ -24,9 +24,15 @@ const std::vector<std::string> kLeftByKilledSaves = {"chart.dat.4242-1.tmp", "ch
 const std::vector<std::string> kNotOurs = {"chart.dat.bak",        "chart.dat.4242.tmp",  "chart.dat.x-1.tmp",
                                            "other.dat.4242-1.tmp", "chart.dat.1-2-3.tmp", "chart.dat.4242-1.tmp.keep"};
 #else
-const std::vector<std::string> kLeftByKilledSaves = {".chart.dat.a1B2c3", ".chart.dat.ZZZZZZ"};
-const std::vector<std::string> kNotOurs = {".chart.dat.bak",    ".chart.dat.a1B2c3d", ".chart.dat.a1B2c",
-                                           ".chart.dat.a1B-c3", ".other.dat.a1B2c3",  "chart.dat.a1B2c3"};
+const std::vector<std::string> kLeftByKilledSaves = {".chart.dat.tavrel-save-a1B2c3", ".chart.dat.tavrel-save-ZZZZZZ"};
+// A user's backup has six letters after the name too.
+const std::vector<std::string> kNotOurs = {".chart.dat.backup",
+                                           ".chart.dat.a1B2c3",
+                                           ".chart.dat.tavrel-save-a1B2c3d",
+                                           ".chart.dat.tavrel-save-a1B2c",
+                                           ".chart.dat.tavrel-save-a1B-c3",
+                                           ".other.dat.tavrel-save-a1B2c3",
+                                           "chart.dat.tavrel-save-a1B2c3"};
 #endif
 
 TEST(WriteFileAtomic, RemovesTempFilesThatKilledSavesOfTheSameFileLeft) {

@@ -132,7 +132,7 @@ TEST(SaveConfigFile, RepeatedSavesGiveTheSameBytes) {
   const std::string first = ReadWholeFile(file);
   EXPECT_EQ(first.rfind(IniLines("; written by hand\n"), 0), 0u);
   EXPECT_NE(first.find(IniLines("\n# port for the page\nHttpPort=8080\n")), std::string::npos);
-  EXPECT_NE(first.find(IniLines("DataPath=/srv/data\n")), std::string::npos);
+  EXPECT_NE(first.find(IniLines("DataPath = /srv/data\n")), std::string::npos);
   ASSERT_TRUE(SaveConfigFile(file, SomeSettings(), true, true, "S1", '.').ok);
   ASSERT_TRUE(SaveProbeInfoFile(file, SomeSettings(), "S1", '.').ok);
   EXPECT_EQ(ReadWholeFile(file), first);
@@ -150,7 +150,7 @@ TEST(ReadConfigFile, OddFiles) {
   const OddFileCase cases[] = {
       {"CR LF line ends", "[Configuration]\r\nStoreMinute=7\r\n[Probes]\r\nS1name=Lab\r\n", 7, "Lab"},
       {"UTF-8 signature", "\xEF\xBB\xBF[Configuration]\nStoreMinute=7\n[Probes]\nS1name=K\u00fcche\n", 7, "K\u00fcche"},
-      // The library keeps one value per key: the last one read, at the place of the first.
+      // Of a key given twice the last one counts.
       {"duplicate keys", "[Configuration]\nStoreMinute=7\nStoreMinute=9\n[Probes]\nS1name=a\nS1name=b\n", 9, "b"},
       {"duplicate sections merge", "[Probes]\nS1name=Lab\n[Configuration]\nStoreMinute=8\n[Probes]\nX=1\n", 8, "Lab"},
       {"names without regard to case", "[configuration]\nstoreminute=12\n[PROBES]\ns1NAME=Lab\n", 12, "Lab"},
@@ -181,7 +181,7 @@ TEST(SaveProbeInfoFile, KeepsTheUtf8SignatureAndLineBytes) {
   WriteWholeFile(file, "\xEF\xBB\xBF[Probes]\r\nS2name=K\u00fcche\r\n");
   ASSERT_TRUE(SaveProbeInfoFile(file, SomeSettings(), "S1", '.').ok);
   const std::string text = ReadWholeFile(file);
-  EXPECT_EQ(text.rfind(IniLines("\xEF\xBB\xBF[Probes]\nS2name=K\u00fcche\nS1name=Lab\n"), 0), 0u) << text;
+  EXPECT_EQ(text.rfind("\xEF\xBB\xBF[Probes]\r\nS2name=K\u00fcche\r\nS1name=Lab\r\n", 0), 0u) << text;
 }
 
 TEST(ReadConfigFile, HugeFileIsReadOnlyUpToTheLimit) {
@@ -245,6 +245,12 @@ TEST(ReadConfigFile, RandomBytesNeverCrash) {
     // Whatever the file held, a save makes its own keys read back as saved.
     if (round % 40 == 0) {
       const Settings s = SomeSettings();
+      if (text.find('\0') != std::string::npos) {
+        // What follows a NUL byte is not read, so the file is not rewritten either.
+        ASSERT_EQ(SaveConfigFile(file, s, false, true, "S1", '.').error, kErrorNotText) << round;
+        ASSERT_EQ(ReadWholeFile(file), text) << round;
+        continue;
+      }
       ASSERT_TRUE(SaveConfigFile(file, s, false, true, "S1", '.').ok);
       ASSERT_TRUE(SaveProbeInfoFile(file, s, "S1", '.').ok);
       ConfigFileValues back = ReadConfigFile(file, "S1", '.', 1);

@@ -42,9 +42,21 @@ inline constexpr int kErrorMissingFolder = 3;   // ERROR_PATH_NOT_FOUND
 inline constexpr int kErrorFileAsFolder = 3;    // ERROR_PATH_NOT_FOUND
 inline constexpr int kErrorFolderAsFile = 5;    // ERROR_ACCESS_DENIED
 inline constexpr int kErrorFileTooLarge = 223;  // ERROR_FILE_TOO_LARGE
+inline constexpr int kErrorNotText = 1113;      // ERROR_NO_UNICODE_TRANSLATION
 #else
 inline constexpr int kErrorMissingFolder = ENOENT;
 inline constexpr int kErrorFileAsFolder = ENOTDIR;
 inline constexpr int kErrorFolderAsFile = EISDIR;
 inline constexpr int kErrorFileTooLarge = EFBIG;
+inline constexpr int kErrorNotText = EILSEQ;
+#endif
+
+// The content types of the page and the table: texts are UTF-8 off Windows and say so; Windows
+// sends the plain types.
+#ifdef _WIN32
+inline const std::string kPageContentType = "text/html";
+inline const std::string kTableContentType = "text/plain";
+#else
+inline const std::string kPageContentType = "text/html; charset=utf-8";
+inline const std::string kTableContentType = "text/plain; charset=utf-8";
 #endif

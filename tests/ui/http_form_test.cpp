@@ -180,7 +180,7 @@ TEST_F(HttpFormTest, DefaultTemplatePageAndItsLogLines) {
       "<!DOCTYPE html PUBLIC \"-//W3C//DTD HTML 4.01 Transitional//EN\"><html><head><title>Temperature and "
       "Humidity</title></head><body><br>10:15:00  14. December 2024<br> 21.50 &deg;C<br> 45.30%RH<br>SN-1/23"
       "</body></html>\r\n";
-  EXPECT_EQ(got, Head("text/html", 215) + body);
+  EXPECT_EQ(got, Head(kPageContentType, 215) + body);
   EXPECT_EQ(MemoLines(), (std::vector<std::string>{
                              "",
                              "241214101500 Server Listen " + std::to_string(port_),
@@ -203,14 +203,14 @@ TEST_F(HttpFormTest, TemplateWithEveryVariableAndTheSvg) {
                                         empty_head + "361  54.00, 362  76.50, 363   4.00") +
                            ";Max 31.00&deg;  Min -5.50&deg;  &Delta; 36.50;Max 61.00%  Min 45.00%  &Delta; 16.00;"
                            "1899.12.30 Saturday 00:00:00 >> 2024.12.14 Saturday 10:15:00</p>";
-  EXPECT_EQ(Get(port_, "GET / HTTP/1.1\r\n\r\n"), Head("text/html", body.size()) + body);
+  EXPECT_EQ(Get(port_, "GET / HTTP/1.1\r\n\r\n"), Head(kPageContentType, body.size()) + body);
 }
 
 TEST_F(HttpFormTest, TableThenRepeatsForUnrecognisedGets) {
   const std::string table = Get(port_, "get /table.txt http/1.0\r\n\r\n");
   ASSERT_GT(table.size(), 200u);
   const size_t body_at = table.find("\r\n\r\n") + 4;
-  EXPECT_EQ(table.substr(0, body_at), Head("text/plain", table.size() - body_at));
+  EXPECT_EQ(table.substr(0, body_at), Head(kTableContentType, table.size() - body_at));
   EXPECT_EQ(table.substr(body_at, 154),
             ";Probe SN: SN-1/23\t Calibration date: 2024-01-02\t Name: Lab\t Descryption: north wall\r\n"
             ";date time\tmean_temp\tmean_humi\ttemp_max\ttemp_min\thumi_max\thumi_min\r\n");
@@ -228,7 +228,7 @@ TEST_F(HttpFormTest, ClientThatHalfClosesAfterItsRequestGetsThePage) {
   c.ShutdownWrite();
   std::string got;
   ASSERT_TRUE(c.ReadToEnd(&got));
-  EXPECT_EQ(got, Head("text/html", 20000) + std::string(20000, 'p'));
+  EXPECT_EQ(got, Head(kPageContentType, 20000) + std::string(20000, 'p'));
 }
 
 TEST_F(HttpFormTest, UnrecognisedGetFirstIs404AndClosed) {
@@ -239,7 +239,7 @@ TEST_F(HttpFormTest, UnrecognisedGetFirstIs404AndClosed) {
 
 TEST_F(HttpFormTest, ContentLengthCountsBytesAbove127) {
   WriteWholeFile(f.template_path, "\xc2\xb0\xe2\x80\x94\xff");
-  EXPECT_EQ(Get(port_, "GET / HTTP/1.1\r\n\r\n"), Head("text/html", 6) + "\xc2\xb0\xe2\x80\x94\xff");
+  EXPECT_EQ(Get(port_, "GET / HTTP/1.1\r\n\r\n"), Head(kPageContentType, 6) + "\xc2\xb0\xe2\x80\x94\xff");
 }
 
 TEST_F(HttpFormTest, HeadGetsNoAnswerUntilTheIdleRuleClosesIt) {
@@ -279,7 +279,7 @@ TEST_F(HttpFormTest, MegabytePageArrivesWhole) {
   WriteWholeFile(f.template_path, big + "%temp%");
   const std::string got = Get(port_, "GET / HTTP/1.1\r\n\r\n");
   const size_t body = (1 << 20) - (1 << 20) / 100 - 1 + 13;
-  EXPECT_EQ(got.size(), Head("text/html", body).size() + body);
+  EXPECT_EQ(got.size(), Head(kPageContentType, body).size() + body);
   EXPECT_TRUE(got.ends_with("xx 21.50 &deg;C"));
 }
 
@@ -297,7 +297,7 @@ TEST_F(HttpFormTest, BadInputLeavesNoDescriptorsAndKeepsServing) {
     std::string got;
     ASSERT_TRUE(huge.Send("GET / HTTP/1.1\r\n" + std::string(262144 + 1 - 16, 'h')));
     ASSERT_TRUE(huge.ReadToEnd(&got));
-    EXPECT_EQ(got.size(), Head("text/html", 1 << 20).size() + (1 << 20));
+    EXPECT_EQ(got.size(), Head(kPageContentType, 1 << 20).size() + (1 << 20));
   }
   {
     Client binary(port_);
@@ -327,7 +327,7 @@ TEST_F(HttpFormTest, BadInputLeavesNoDescriptorsAndKeepsServing) {
   Pump(50);
   EXPECT_EQ(OpenDescriptors(), baseline);
   const std::string after = Get(port_, "GET / HTTP/1.1\r\n\r\n");
-  EXPECT_EQ(after.size(), Head("text/html", 1 << 20).size() + (1 << 20));
+  EXPECT_EQ(after.size(), Head(kPageContentType, 1 << 20).size() + (1 << 20));
 }
 
 TEST_F(HttpFormTest, ManySimultaneousRequestsAreAllServedWithoutDeepNesting) {

@@ -216,8 +216,8 @@ TEST(MainWindowWeb, ThePageShowsTheLiveValuesOfTheWindow) {
   }
   answer += client.readAll();
   const QByteArray body = " 21.50 &deg;C| 45.25%RH|AB/12";
-  EXPECT_EQ(answer.toStdString(), "HTTP/1.1 200 OK\r\nServer: Tavrel readout by Quarvenn\r\nContent-Length: " +
-                                      std::to_string(body.size()) + "\r\nContent-Type: text/html\r\n\r\n" +
-                                      body.toStdString());
+  EXPECT_EQ(answer.toStdString(),
+            "HTTP/1.1 200 OK\r\nServer: Tavrel readout by Quarvenn\r\nContent-Length: " + std::to_string(body.size()) +
+                "\r\nContent-Type: " + kPageContentType + "\r\n\r\n" + body.toStdString());
   f.window.EndWithoutQuestion();
 }

@@ -40,10 +40,12 @@ TEST(MatchRequest, UpperCasedSubstringTests) {
 TEST(Framing, ExactStatusHeadersAndBody) {
   EXPECT_EQ(FrameResponse(ResponseKind::Page, "<p>\xb0</p>"),
             "HTTP/1.1 200 OK\r\nServer: Tavrel readout by Quarvenn\r\nContent-Length: 8\r\n"
-            "Content-Type: text/html\r\n\r\n<p>\xb0</p>");
+            "Content-Type: " +
+                kPageContentType + "\r\n\r\n<p>\xb0</p>");
   EXPECT_EQ(FrameResponse(ResponseKind::Table, ""),
             "HTTP/1.1 200 OK\r\nServer: Tavrel readout by Quarvenn\r\nContent-Length: 0\r\n"
-            "Content-Type: text/plain\r\n\r\n");
+            "Content-Type: " +
+                kTableContentType + "\r\n\r\n");
   EXPECT_EQ(NotFoundResponse(),
             "HTTP/1.1 404 Not Found\r\nServer: Tavrel readout by Quarvenn\r\nContent-Length: 0\r\n\r\n");
 }
@@ -65,7 +67,8 @@ TEST_F(HttpServerTest, UnrecognisedGetRepeatsTheLastResponse) {
   ASSERT_TRUE(page);
   EXPECT_EQ(*page,
             "HTTP/1.1 200 OK\r\nServer: Tavrel readout by Quarvenn\r\nContent-Length: 20\r\n"
-            "Content-Type: text/html\r\n\r\n<b> 21.50 &deg;C</b>");
+            "Content-Type: " +
+                kPageContentType + "\r\n\r\n<b> 21.50 &deg;C</b>");
   f.temp = 30;  // a repeat is not rebuilt
   EXPECT_EQ(server.Receive("GET /favicon.ico HTTP/1.1", "127.0.0.1"), page);
 

@@ -145,3 +145,59 @@ TEST(PageText, StatdKeepsTheLastSvgBuild) {
 }
 
 }  // namespace
+
+#ifndef _WIN32
+#include <fcntl.h>
+#include <sys/stat.h>
+#include <unistd.h>
+
+#include <chrono>
+#include <filesystem>
+#include <future>
+
+namespace {
+
+// Templates that are no regular file of a sane size: the built-in page is served at once and the
+// log says the template could not be opened.
+TEST(PageText, TemplateThatIsNoPlainFileIsNotReadAndNeverBlocks) {
+  struct Case {
+    const char* name;
+    std::function<void(const std::string& path)> make;
+  };
+  const Case cases[] = {
+      {"FIFO without a writer", [](const std::string& p) { ASSERT_EQ(mkfifo(p.c_str(), 0600), 0); }},
+      {"link to an endless device", [](const std::string& p) { std::filesystem::create_symlink("/dev/zero", p); }},
+      {"folder", [](const std::string& p) { std::filesystem::create_directory(p); }},
+      {"larger than the limit",
+       [](const std::string& p) { WriteWholeFile(p, std::string(kPageTemplateMaxBytes + 1, 'x')); }},
+  };
+  for (const auto& c : cases) {
+    SCOPED_TRACE(c.name);
+    WebFixture f;
+    c.make(f.template_path);
+    ServerLog log(f.clock, f.locale);
+    PageBuilder b;
+    auto built = std::async(std::launch::async, [&] { return b.BuildPageText(f.Inputs(), log); });
+    if (built.wait_for(std::chrono::seconds(10)) != std::future_status::ready) {
+      // Blocked on the FIFO: a writer lets it go, so the test ends with its failure.
+      int fd = open(f.template_path.c_str(), O_WRONLY | O_NONBLOCK);
+      if (fd >= 0) close(fd);
+      ADD_FAILURE() << "the page build blocked";
+    }
+    const std::string page = built.get();
+    EXPECT_EQ(page.substr(0, 63), DefaultPageTemplate.substr(0, 63));
+    ASSERT_EQ(log.Lines().size(), 2u);
+    EXPECT_EQ(log.Lines()[1], "Error opening file: " + f.template_path);
+  }
+
+  // A file of exactly the limit is still a template.
+  WebFixture f;
+  WriteWholeFile(f.template_path, std::string(kPageTemplateMaxBytes, 'p'));
+  ServerLog log(f.clock, f.locale);
+  PageBuilder b;
+  EXPECT_EQ(b.BuildPageText(f.Inputs(), log).size(), kPageTemplateMaxBytes);
+  EXPECT_EQ(log.Lines().size(), 1u);
+}
+
+}  // namespace
+#endif

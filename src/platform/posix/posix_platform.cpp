@@ -142,12 +142,15 @@ static bool WriteAll(int fd, const std::string& bytes) {
   return true;
 }
 
+// Temporary files are named ".<name>.tavrel-save-XXXXXX", a name nobody else gives a file.
+static constexpr std::string_view kTempInfix = ".tavrel-save-";
+
 // A writer killed between creating its temporary file and the rename leaves the file behind;
 // without this, every such kill would leave one more of them for good.
 static void RemoveStaleTempFiles(const std::string& folder, const std::string& name) {
   DIR* dir = opendir(folder.empty() ? "." : folder.c_str());
   if (!dir) return;
-  const std::string prefix = "." + name + ".";
+  const std::string prefix = "." + name + std::string(kTempInfix);
   while (const dirent* entry = readdir(dir)) {
     const std::string_view file = entry->d_name;
     if (file.size() != prefix.size() + 6 || file.substr(0, prefix.size()) != prefix) continue;
@@ -159,14 +162,40 @@ static void RemoveStaleTempFiles(const std::string& folder, const std::string& n
   closedir(dir);
 }
 
-FileResult WriteFileAtomic(const std::string& path, const std::string& bytes) {
+// The file a path names once its symbolic links are followed, so that a save replaces the file
+// the user linked to and the link stays. Fails with ELOOP on a cycle.
+static bool FollowLinks(std::string* path) {
+  for (int hops = 0; hops < 40; ++hops) {
+    struct stat st {};
+    if (lstat(path->c_str(), &st) != 0 || !S_ISLNK(st.st_mode)) return true;
+    std::string target(static_cast<size_t>(st.st_size > 0 ? st.st_size : 4095) + 1, '\0');
+    ssize_t n = readlink(path->c_str(), target.data(), target.size());
+    if (n <= 0 || static_cast<size_t>(n) >= target.size()) return true;  // changed under us: write the path
+    target.resize(static_cast<size_t>(n));
+    if (target[0] != '/') target = path->substr(0, path->rfind('/') + 1) + target;
+    *path = target;
+  }
+  errno = ELOOP;
+  return false;
+}
+
+FileResult WriteFileAtomic(const std::string& link_path, const std::string& bytes) {
+  std::string path = link_path;
+  if (!FollowLinks(&path)) return {false, errno};
   std::string folder = path.substr(0, path.rfind('/') + 1);
   std::string name = path.substr(folder.size());
   RemoveStaleTempFiles(folder, name);
-  std::string tmp = folder + "." + name + ".XXXXXX";
+  std::string tmp = folder + "." + name + std::string(kTempInfix) + "XXXXXX";
   int fd = mkstemp(tmp.data());
   if (fd < 0) return {false, errno};
-  fchmod(fd, 0644);
+  // The new file keeps the old one's permissions (and owner, where we may set it).
+  struct stat old {};
+  if (stat(path.c_str(), &old) == 0 && S_ISREG(old.st_mode)) {
+    [[maybe_unused]] int owner_kept = fchown(fd, old.st_uid, old.st_gid);
+    fchmod(fd, old.st_mode & 07777);
+  } else {
+    fchmod(fd, 0644);
+  }
   int err = 0;
   if (!WriteAll(fd, bytes) || fsync(fd) != 0) err = errno;
   if (close(fd) != 0 && err == 0) err = errno;
@@ -204,6 +233,43 @@ FileResult ReadFile(const std::string& path, std::string* bytes, size_t max_byte
       return {false, err};
     }
     if (n == 0) break;
+    bytes->append(buf, static_cast<size_t>(n));
+  }
+  close(fd);
+  return {};
+}
+
+FileResult ReadRegularFile(const std::string& path, std::string* bytes, size_t max_bytes) {
+  bytes->clear();
+  // Looked at before opening: opening a device can act on it.
+  struct stat st {};
+  if (stat(path.c_str(), &st) != 0) return {false, errno};
+  if (!S_ISREG(st.st_mode)) return {false, S_ISDIR(st.st_mode) ? EISDIR : EINVAL};
+  if (static_cast<uintmax_t>(st.st_size) > max_bytes) return {false, EFBIG};
+  // Without O_NONBLOCK a FIFO put there since the look would wait for a writer.
+  int fd = open(path.c_str(), O_RDONLY | O_CLOEXEC | O_NONBLOCK | O_NOCTTY);
+  if (fd < 0) return {false, errno};
+  if (fstat(fd, &st) != 0 || !S_ISREG(st.st_mode)) {
+    close(fd);
+    return {false, EINVAL};
+  }
+  char buf[65536];
+  while (true) {
+    ssize_t n = read(fd, buf, sizeof buf);
+    if (n < 0) {
+      if (errno == EINTR) continue;
+      int err = errno;
+      close(fd);
+      bytes->clear();
+      return {false, err};
+    }
+    if (n == 0) break;
+    // It may have grown since the look.
+    if (bytes->size() + static_cast<size_t>(n) > max_bytes) {
+      close(fd);
+      bytes->clear();
+      return {false, EFBIG};
+    }
     bytes->append(buf, static_cast<size_t>(n));
   }
   close(fd);

@@ -209,4 +209,40 @@ FileResult ReadFile(const std::string& path, std::string* bytes, size_t max_byte
   return {};
 }
 
+FileResult ReadRegularFile(const std::string& path, std::string* bytes, size_t max_bytes) {
+  bytes->clear();
+  HANDLE file = CreateFileA(path.c_str(), GENERIC_READ, FILE_SHARE_READ | FILE_SHARE_WRITE | FILE_SHARE_DELETE, nullptr,
+                            OPEN_EXISTING, FILE_ATTRIBUTE_NORMAL, nullptr);
+  if (file == INVALID_HANDLE_VALUE) return {false, static_cast<int>(GetLastError())};
+  LARGE_INTEGER size{};
+  DWORD err = 0;
+  if (GetFileType(file) != FILE_TYPE_DISK) {
+    err = ERROR_BAD_FILE_TYPE;
+  } else if (!GetFileSizeEx(file, &size)) {
+    err = GetLastError();
+  } else if (static_cast<unsigned long long>(size.QuadPart) > max_bytes) {
+    err = ERROR_FILE_TOO_LARGE;
+  }
+  char buf[65536];
+  while (err == 0) {
+    DWORD got = 0;
+    if (!::ReadFile(file, buf, sizeof buf, &got, nullptr)) {
+      err = GetLastError();
+      break;
+    }
+    if (got == 0) break;
+    // It may have grown since the look.
+    if (bytes->size() + got > max_bytes)
+      err = ERROR_FILE_TOO_LARGE;
+    else
+      bytes->append(buf, got);
+  }
+  CloseHandle(file);
+  if (err != 0) {
+    bytes->clear();
+    return {false, static_cast<int>(err)};
+  }
+  return {};
+}
+
 }  // namespace platform
