@@ -25,11 +25,11 @@ int main(int argc, char** argv) {
   QApplication app(argc, argv);
   QApplication::setApplicationName("Tavrel");
   QApplication::setOrganizationName("Quarvenn");
-  QApplication::setApplicationDisplayName("Tavrel");
   QApplication::setDesktopFileName("tavrel");
 
   std::vector<std::string> args;
-  for (int i = 1; i < argc; ++i) args.emplace_back(argv[i]);
+  for (int i = 1; i < argc; ++i)
+    args.emplace_back(argv[i]);
 
   platform::SystemClock clock;
   platform::SystemLauncher launcher;
@@ -45,6 +45,6 @@ int main(int argc, char** argv) {
   QObject::connect(&termination, &TerminationWatcher::terminationRequested, &window,
                    [&window] { window.EndWithoutQuestion(); });
 
-  window.show();
+  window.Launch();
   return QApplication::exec();
 }

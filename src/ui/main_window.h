@@ -1,5 +1,6 @@
 #pragma once
 
+#include <QFont>
 #include <QImage>
 #include <QMainWindow>
 #include <QPointer>
@@ -28,7 +29,9 @@ class ClientArea : public QWidget {
   Q_OBJECT
  public:
   explicit ClientArea(QWidget* parent);
-  QImage& image() { return image_; }
+  /// The image of the client area, at its current size (a window that was never shown has had no
+  /// resize event).
+  QImage& image();
 
  signals:
   void clicked();
@@ -62,8 +65,13 @@ class MainWindow : public QMainWindow, public MainView, public StartupHooks {
   /// The HTTP server window, once start-up created it.
   Thttpform* HttpForm() const;
 
+  /// Shows the window, or with "/H" among the arguments starts without ever mapping it.
+  void Launch();
   /// Ends the program cleanly without the close question (termination signal, session end).
   void EndWithoutQuestion();
+  /// The session manager's request to save before a log-off: saves the chart. The log-off may
+  /// still be cancelled; only the session's quit ends the program without the question.
+  void CommitSessionData();
 
   // MainView
   void SetMainDisplay(const std::string& text) override;
@@ -103,6 +111,9 @@ class MainWindow : public QMainWindow, public MainView, public StartupHooks {
   void SetClientSize(int width, int height);
   void Shutdown();
   void ShowChartCursor(int x, int y);
+  void StartUp();
+  void UpdateTitle();
+  void FitFonts();
 
   AppState state_;
   Services services_;
@@ -111,6 +122,10 @@ class MainWindow : public QMainWindow, public MainView, public StartupHooks {
   bool started_ = false;
   bool shut_down_ = false;
   bool closing_without_question_ = false;
+  bool hidden_by_switch_ = false;
+  QString application_title_ = QStringLiteral("Tavrel");
+  QString caption_;
+  QFont display_font_;
 
   ClientArea* client_ = nullptr;
   QLabel* maindisplayst_ = nullptr;
