@@ -6,6 +6,9 @@ root=$(cd "$(dirname "$0")/.." && pwd)
 TAVREL_PACKAGES="cmake ninja-build g++ pkg-config qt6-base-dev libgl-dev libsimpleini-dev \
 googletest libgtest-dev libgmock-dev libbenchmark-dev fonts-dejavu-core curl desktop-file-utils dpkg-dev"
 
+# What the window tests on a private X display need (scripts/test).
+TAVREL_X11_TEST_PACKAGES="xvfb xdotool x11-utils fonts-dejavu-extra"
+
 install_missing() {
   missing=""
   for pkg in "$@"; do
