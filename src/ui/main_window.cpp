@@ -197,6 +197,7 @@ void MainWindow::BuildControls() {
   maindisplayst_ = new QLabel(client_);
   maindisplayst_->setObjectName("maindisplayst");
   maindisplayst_->setGeometry(42, 17, 232, 80);
+  maindisplayst_->setFixedSize(232, 80);  // a new text then asks for no layout
   QFont big("DejaVu Sans Mono");
   big.setPixelSize(35);
   big.setBold(true);
@@ -210,6 +211,7 @@ void MainWindow::BuildControls() {
   static_text2_ = new QLabel(client_);
   static_text2_->setObjectName("StaticText2");
   static_text2_->setGeometry(9, 96, 369, 17);
+  static_text2_->setFixedSize(369, 17);
   static_text2_->setAlignment(Qt::AlignRight | Qt::AlignVCenter);
   static_text2_->setStyleSheet("color: black");
   SetHint(static_text2_, " probe serial number and info ");
@@ -217,6 +219,7 @@ void MainWindow::BuildControls() {
   static_text3_ = new QLabel("Chart Statistic", client_);
   static_text3_->setObjectName("StaticText3");
   static_text3_->setGeometry(8, 232, 384, 22);
+  static_text3_->setFixedSize(384, 22);
   static_text3_->setAlignment(Qt::AlignHCenter | Qt::AlignTop);
   QFont small = static_text3_->font();
   small.setPixelSize(11);
@@ -402,6 +405,12 @@ void MainWindow::BuildMenu() {
   countd_ = new QLabel(QStringLiteral("1.0.0.0"), corner);
   countd_->setObjectName("countd");
   countd_->setEnabled(false);
+  // The countdown changes five times a second: at a fixed size a new text repaints the label
+  // alone instead of laying out the menu bar again.
+  const QFontMetrics countd_metrics(countd_->font());
+  countd_->setFixedSize(countd_metrics.horizontalAdvance(QStringLiteral("-8888.88s")) + 2 * countd_->margin() + 4,
+                        countd_->sizeHint().height());
+  countd_->setAlignment(Qt::AlignRight | Qt::AlignVCenter);
   row->addWidget(web_item_);
   row->addWidget(countd_);
   bar->setCornerWidget(corner, Qt::TopRightCorner);
