@@ -21,8 +21,13 @@ void PrintTo(const Start& s, std::ostream* os) {
 
 class StartSwitchesOnX : public OnXDisplay, public testing::WithParamInterface<Start> {};
 
-int MapNotifies(const QString& events) {
-  return static_cast<int>(events.count("MapNotify event"));
+// The windows the X server reports as mapped, by id.
+QStringList MappedWindows(const QString& events) {
+  static const QRegularExpression map("MapNotify event[^\\n]*\\n\\s*event 0x[0-9a-f]+, window (0x[0-9a-f]+)");
+  QStringList out;
+  for (auto it = map.globalMatch(events); it.hasNext();)
+    out << it.next().captured(1);
+  return out;
 }
 
 }  // namespace
@@ -39,19 +44,20 @@ TEST_P(StartSwitchesOnX, HiddenMeansNeverMapped) {
   // It is shown and hidden until the watcher reports it, then stays hidden.
   QWidget marker;
   marker.setGeometry(0, 0, 20, 20);
+  const QString marker_id = "0x" + QString::number(marker.winId(), 16);
   QString events;
   ASSERT_TRUE(WaitUntil([&] {
     events += QString::fromUtf8(watcher.readAllStandardOutput());
     marker.setVisible(!marker.isVisible());
-    return MapNotifies(events) > 0;
+    return MappedWindows(events).contains(marker_id);
   }));
   marker.hide();
-  ASSERT_TRUE(WaitUntil([&] {
+  auto program_maps = [&] {
     events += QString::fromUtf8(watcher.readAllStandardOutput());
-    // Hiding also sends a synthetic unmap to the root; the server's own one is counted.
-    return events.count(QRegularExpression("UnmapNotify event, serial \\d+, synthetic NO")) == MapNotifies(events);
-  }));
-  const int before = MapNotifies(events);
+    QStringList maps = MappedWindows(events);
+    maps.removeAll(marker_id);
+    return maps.size();
+  };
 
   TempDir home;
   ProgramRunner program(home.path());
@@ -68,14 +74,9 @@ TEST_P(StartSwitchesOnX, HiddenMeansNeverMapped) {
   };
   // Three readings: start-up and the minimize request that follows it are long done.
   EXPECT_TRUE(WaitUntil([&] { return reads() >= 4; }, std::chrono::seconds(60))) << program.output();
-  EXPECT_TRUE(WaitUntil(
-      [&] {
-        events += QString::fromUtf8(watcher.readAllStandardOutput());
-        return (MapNotifies(events) > before) == GetParam().mapped;
-      },
-      std::chrono::seconds(GetParam().mapped ? 30 : 1)));
-  events += QString::fromUtf8(watcher.readAllStandardOutput());
-  EXPECT_EQ(MapNotifies(events) > before, GetParam().mapped) << events.toStdString();
+  // Either way the answer is bounded: a window maps within seconds of start-up.
+  EXPECT_TRUE(WaitUntil([&] { return (program_maps() > 0) == GetParam().mapped; }, std::chrono::seconds(30)));
+  EXPECT_EQ(program_maps() > 0, GetParam().mapped) << events.toStdString();
 
   program.Signal(SIGTERM);
   EXPECT_EQ(program.Wait(std::chrono::seconds(60)), 0) << program.output();
