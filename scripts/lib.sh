@@ -11,6 +11,9 @@ TAVREL_PACKAGES="$TAVREL_PACKAGES prometheus"
 # A real X server and a pair of hands for the window tests of the real program.
 TAVREL_PACKAGES="$TAVREL_PACKAGES xvfb xdotool"
 
+# What the window tests on a private X display need (scripts/test).
+TAVREL_X11_TEST_PACKAGES="xvfb xdotool x11-utils fonts-dejavu-extra"
+
 install_missing() {
   missing=""
   for pkg in "$@"; do

@@ -42,11 +42,11 @@ int main(int argc, char** argv) {
   g_offscreen = g_offscreen || QGuiApplication::platformName() == QLatin1String("offscreen");
   QApplication::setApplicationName("Tavrel");
   QApplication::setOrganizationName("Quarvenn");
-  QApplication::setApplicationDisplayName("Tavrel");
   QApplication::setDesktopFileName("tavrel");
 
   std::vector<std::string> args;
-  for (int i = 1; i < argc; ++i) args.emplace_back(argv[i]);
+  for (int i = 1; i < argc; ++i)
+    args.emplace_back(argv[i]);
 
   platform::SystemClock clock;
   platform::SystemLauncher launcher;
@@ -62,7 +62,7 @@ int main(int argc, char** argv) {
   QObject::connect(&termination, &TerminationWatcher::terminationRequested, &window,
                    [&window] { window.EndWithoutQuestion(); });
 
-  window.show();
+  window.Launch();
   const int code = QApplication::exec();
   // A failed save at the end shows in the status, whatever ended the event loop.
   return code != 0 ? code : window.ExitStatus();

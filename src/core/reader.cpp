@@ -55,7 +55,9 @@ std::string Reader::Path(const std::string& folder, const std::string& name) con
   return folder + delim + name;
 }
 
-std::string Reader::SettingsFile() const { return Path(state_.settings.ConfigDir, "Tavrel.ini"); }
+std::string Reader::SettingsFile() const {
+  return Path(state_.settings.ConfigDir, "Tavrel.ini");
+}
 
 // The program's folder below a user folder: <base>/Quarvenn/Tavrel.
 static std::string ProgramFolderIn(const std::string& base) {
@@ -169,10 +171,10 @@ void Reader::EvaluateAlarm(AlarmQuantity quantity, float value, const LocalDateT
   const bool temp = quantity == AlarmQuantity::Temperature;
   const AlarmLimits limits = temp ? AlarmLimits{s.AlarmTempEnabled, s.AlarmTempHigh, s.AlarmTempLow}
                                   : AlarmLimits{s.AlarmHumiEnabled, s.AlarmHumiHigh, s.AlarmHumiLow};
-  AlarmCommandContext context{s.ConfigDir, state_.probe.serial, state_.cycle.MeasuredTemp,
-                              state_.cycle.MeasuredHumi, now, state_.locale.time_separator};
-  AlarmEvaluation result =
-      ::EvaluateAlarm(quantity, limits, value, state_.alarms, state_.cycle.ActivityGlyph, context);
+  AlarmCommandContext context{
+      s.ConfigDir, state_.probe.serial,         state_.cycle.MeasuredTemp, state_.cycle.MeasuredHumi,
+      now,         state_.locale.time_separator};
+  AlarmEvaluation result = ::EvaluateAlarm(quantity, limits, value, state_.alarms, state_.cycle.ActivityGlyph, context);
   if (result.indicator) view_.SetAlarmIndicator(quantity, *result.indicator);
   RunAlarmCommands(result.commands, launcher_);
 }
@@ -193,9 +195,15 @@ void Reader::StoreBoundary(const LocalDateTime& now) {
 
 void Reader::WriteLog() {
   const Settings& s = state_.settings;
-  MeasurementLogContext context{s.DataPath,     state_.probe.serial, state_.probe.file_serial,
-                                state_.probe.cal_date, s.ProbeName, s.ProbeDescription,
-                                state_.decimal_separator, state_.locale, platform::PathDelimiter()};
+  MeasurementLogContext context{s.DataPath,
+                                state_.probe.serial,
+                                state_.probe.file_serial,
+                                state_.probe.cal_date,
+                                s.ProbeName,
+                                s.ProbeDescription,
+                                state_.decimal_separator,
+                                state_.locale,
+                                platform::PathDelimiter()};
   MeasurementLogResult result = WriteMeasurementLog(state_.cycle.log, context, clock_.Now());
   // Not modal: a box that waited here would let nested ticks reset the accumulators under us.
   if (result.error) view_.ShowError(*result.error);
@@ -236,7 +244,9 @@ void Reader::EndTimerTick() {
   if (state_.ExitCountdown > 0) --state_.ExitCountdown;
 }
 
-bool Reader::ConfirmClose() { return view_.AskYesNo("Do you want to close?"); }
+bool Reader::ConfirmClose() {
+  return view_.AskYesNo("Do you want to close?");
+}
 
 void Reader::FormClose() {
   view_.StopMeasurementTimer();
@@ -278,6 +288,13 @@ void Reader::ToggleChartVisible() {
 void Reader::ApplyChartInterval(int choice) {
   std::optional<int32_t> item = SetChartInterval(state_.chart, choice, clock_.TickMs());
   state_.settings.ChartUpdateTime = state_.chart.ChartUpdateTime;
+  // A choice outside 1..9 keeps the interval in force, and so the item that shows it (none while
+  // the interval is still the 0 ms of the start).
+  if (!item) {
+    for (int c = 1; c <= 9; ++c) {
+      if (ChartIntervalOf(c) == state_.chart.ChartInterval) item = c;
+    }
+  }
   view_.SetIntervalItemChecked(item.value_or(0));
 }
 
@@ -293,7 +310,9 @@ void Reader::ClearChart() {
   hooks_.RedrawChart();
 }
 
-void Reader::ForceSaveChart() { SaveChart(); }
+void Reader::ForceSaveChart() {
+  SaveChart();
+}
 
 void Reader::FillChartRandom() {
   const uint64_t seed = static_cast<uint64_t>(std::chrono::system_clock::now().time_since_epoch().count());
@@ -302,7 +321,9 @@ void Reader::FillChartRandom() {
   hooks_.RedrawChart();
 }
 
-void Reader::ForceWriteLog() { WriteLog(); }
+void Reader::ForceWriteLog() {
+  WriteLog();
+}
 
 void Reader::RecreateAlarmBatchFiles() {
   if (!view_.AskYesNo("Do you want to really recreate alarm batch files in configuration directory?")) return;
@@ -319,7 +340,9 @@ void Reader::RecreateAlarmBatchFiles() {
 #endif
 }
 
-void Reader::ShowHtmlVariables() { view_.ShowInfo(HtmlVariablesText()); }
+void Reader::ShowHtmlVariables() {
+  view_.ShowInfo(HtmlVariablesText());
+}
 
 void Reader::SaveConfiguration(int window_x, int window_y) {
   state_.settings.WindowX = window_x;
@@ -327,8 +350,7 @@ void Reader::SaveConfiguration(int window_x, int window_y) {
   const std::string path = SettingsFile();
   platform::FileResult r = SaveConfigFile(path, state_.settings, state_.menu.chart_visible, state_.menu.store_all,
                                           state_.probe.serial, state_.decimal_separator);
-  if (!r.ok)
-    view_.ShowInfo("Error in file operation REWRITE: " + platform::SystemErrorText(r.error) + "\n" + path);
+  if (!r.ok) view_.ShowInfo("Error in file operation REWRITE: " + platform::SystemErrorText(r.error) + "\n" + path);
 }
 
 void Reader::OpenDataFolder() {
@@ -347,7 +369,13 @@ void Reader::OpenHelp() {
 #endif
 }
 
-void Reader::OpenMakerPage() { launcher_.OpenWithDesktop(kMakerWebAddress); }
+void Reader::OpenMakerPage() {
+#ifdef _WIN32
+  launcher_.StartHiddenCommandLine(std::string("cmd.exe /c start ") + kMakerWebAddress);
+#else
+  launcher_.OpenWithDesktop(kMakerWebAddress);
+#endif
+}
 
 void Reader::ShowProgramPaths() {
   view_.ShowInfo("config: " + state_.settings.ConfigDir + "\ndata: " + state_.settings.DataPath);

@@ -37,7 +37,7 @@ std::string ExecutableFolder();
 /// Creates `path` with its missing parents; true when it exists as a folder afterwards.
 bool CreateFolders(const std::string& path);
 
-bool FileExists(const std::string& path);    ///< a regular file (or anything but a folder)
+bool FileExists(const std::string& path);  ///< a regular file (or anything but a folder)
 bool FolderExists(const std::string& path);
 
 /// The code of the last failed call of this thread (errno / GetLastError).
@@ -107,6 +107,9 @@ class SystemLauncher : public Launcher {
   }
   bool StartCommandLine(const std::string& command_line) override {
     return platform::StartCommandLine(command_line, true);
+  }
+  bool StartHiddenCommandLine(const std::string& command_line) override {
+    return platform::StartCommandLine(command_line, false);
   }
   bool OpenWithDesktop(const std::string& target) override { return platform::OpenWithDesktop(target); }
 };

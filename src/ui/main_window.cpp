@@ -3,6 +3,8 @@
 #include <QActionGroup>
 #include <QApplication>
 #include <QCloseEvent>
+#include <QExposeEvent>
+#include <QFontMetrics>
 #include <QHBoxLayout>
 #include <QIcon>
 #include <QLabel>
@@ -16,9 +18,13 @@
 #include <QStatusTipEvent>
 #include <QTimer>
 #include <QToolButton>
+#include <QWindow>
 
 #include "chart/chart_cursor.h"
 #include "chart/chart_draw.h"
+#include "chart/chart_statistics.h"
+#include "chart/chart_store.h"
+#include "common/datetime.h"
 #include "common/diagnostics.h"
 #include "mqtt/mqtt_link.h"
 #include "ui/alarm_window.h"
@@ -28,11 +34,85 @@
 
 namespace {
 
-QString Q(const std::string& s) { return QString::fromStdString(s); }
+QString Q(const std::string& s) {
+  return QString::fromStdString(s);
+}
 
 void SetHint(QWidget* w, const QString& hint) {
   w->setToolTip(hint);
   w->setStatusTip(hint);
+}
+
+// The platform's colour of grey text, from the application's palette: a label's own palette
+// keeps the last alarm colour in every colour group.
+QColor GreyText(const QWidget* w) {
+  return QApplication::palette(w).color(QPalette::Disabled, QPalette::WindowText);
+}
+
+// The largest font, no larger than `font`, in which every sample fits `width` pixels: a narrower
+// face of the same family first, then smaller sizes.
+QFont FittingFont(QFont font, const QStringList& samples, int width) {
+  auto fits = [&](const QFont& f) {
+    const QFontMetrics metrics(f);
+    for (const QString& s : samples) {
+      if (metrics.horizontalAdvance(s) > width) return false;
+    }
+    return true;
+  };
+  for (int px = QFontInfo(font).pixelSize(); px >= 6; --px) {
+    for (int stretch : {100, int(QFont::SemiCondensed), int(QFont::Condensed)}) {
+      QFont f = font;
+      f.setPixelSize(px);
+      f.setStretch(stretch);
+      if (fits(f)) return f;
+    }
+  }
+  font.setPixelSize(6);
+  font.setStretch(QFont::Condensed);
+  return font;
+}
+
+// `text` with line breaks added so that no line is wider than `width`: at a blank where one
+// is near, otherwise (a long path) inside the word.
+QString WrapToWidth(const QString& text, const QFontMetrics& metrics, int width) {
+  QStringList out;
+  for (QString line : text.split('\n')) {
+    while (metrics.horizontalAdvance(line) > width) {
+      int fit = 1;
+      while (fit < line.size() && metrics.horizontalAdvance(line.left(fit + 1)) <= width)
+        ++fit;
+      const int blank = line.lastIndexOf(' ', fit);
+      const int cut = blank > fit / 2 ? blank : fit;
+      out << line.left(cut);
+      line = line.mid(blank == cut ? cut + 1 : cut);
+    }
+    out << line;
+  }
+  return out.join('\n');
+}
+
+// The widest readout: negative temperatures and full humidity, six characters each.
+QStringList WidestReadouts(char sep, const LocaleFacts& locale) {
+  const double stamp = ToOleDate({2028, 12, 28, 20, 28, 28, 0});
+  const ChartPoint negative{-40, -40, 100, 100, -40, 100, stamp};
+  const ChartPoint wide{-48.88f, 100, 100, 100, -48.88f, 100, stamp};
+  return {QString::fromStdString(ChartReadout(negative, sep, locale)),
+          QString::fromStdString(ChartReadout(wide, sep, locale))};
+}
+
+// The widest statistics lines: negative temperatures, spreads of three digits, humidity at 100.
+QStringList WidestStatistics(char sep) {
+  QStringList out;
+  const ChartPoint ranges[][2] = {{{-40, -10, 0, 100, -20, 50, 1000}, {-40, -10, 0, 100, -20, 50, 1000}},
+                                  {{-48.88f, 100, 10, 100, 20, 50, 1000}, {-48.88f, 100, 10, 100, 20, 50, 1000}}};
+  for (const auto& range : ranges) {
+    ChartState chart;
+    chart.ChartDepth = 1;
+    chart.ChartStore[3999] = range[0];
+    chart.ChartStore[4000] = range[1];
+    out << QString::fromStdString(UpdateChartStatistics(chart, -40, 100, sep).StatisticsLine);
+  }
+  return out;
 }
 
 const char* const kIntervalCaptions[9] = {"2 sec.",  "10 sec.", "30 sec.", "1 min.",  "5 min.",
@@ -47,14 +127,21 @@ ClientArea::ClientArea(QWidget* parent) : QWidget(parent) {
   setAttribute(Qt::WA_OpaquePaintEvent);
 }
 
+QImage& ClientArea::image() {
+  if (image_.size() != size()) {
+    image_ = QImage(size(), QImage::Format_RGB32);
+    image_.fill(palette().color(QPalette::Window));
+  }
+  return image_;
+}
+
 void ClientArea::resizeEvent(QResizeEvent*) {
-  image_ = QImage(size(), QImage::Format_RGB32);
-  image_.fill(palette().color(QPalette::Window));
+  image();
 }
 
 void ClientArea::paintEvent(QPaintEvent* event) {
   QPainter p(this);
-  p.drawImage(event->rect(), image_, event->rect());
+  p.drawImage(event->rect(), image(), event->rect());
 }
 
 void ClientArea::mouseMoveEvent(QMouseEvent* event) {
@@ -62,7 +149,9 @@ void ClientArea::mouseMoveEvent(QMouseEvent* event) {
   emit mouseMoved(pos.x(), pos.y());
 }
 
-void ClientArea::mousePressEvent(QMouseEvent*) { emit clicked(); }
+void ClientArea::mousePressEvent(QMouseEvent*) {
+  emit clicked();
+}
 
 MainWindow::MainWindow(Services services, std::vector<std::string> args, QWidget* parent)
     : QMainWindow(parent), services_(services), args_(std::move(args)) {
@@ -89,10 +178,9 @@ MainWindow::MainWindow(Services services, std::vector<std::string> args, QWidget
   endtimer_->setInterval(500);
   connect(endtimer_, &QTimer::timeout, this, [this] { reader_->EndTimerTick(); });
 
-  connect(qApp, &QGuiApplication::commitDataRequest, this, [this](QSessionManager&) {
-    reader_->SessionEnding();
-    closing_without_question_ = true;
-  });
+  connect(qApp, &QGuiApplication::commitDataRequest, this, [this](QSessionManager&) { CommitSessionData(); });
+  qApp->installEventFilter(this);
+  FitFonts();
   reader_->FormCreate();
 }
 
@@ -116,9 +204,11 @@ void MainWindow::BuildControls() {
   maindisplayst_ = new QLabel(client_);
   maindisplayst_->setObjectName("maindisplayst");
   maindisplayst_->setGeometry(42, 17, 232, 80);
+  maindisplayst_->setFixedSize(232, 80);  // a new text then asks for no layout
   QFont big("DejaVu Sans Mono");
   big.setPixelSize(35);
   big.setBold(true);
+  display_font_ = big;
   maindisplayst_->setFont(big);
   maindisplayst_->setStyleSheet("color: black");
   maindisplayst_->setAlignment(Qt::AlignLeft | Qt::AlignTop);
@@ -128,6 +218,7 @@ void MainWindow::BuildControls() {
   static_text2_ = new QLabel(client_);
   static_text2_->setObjectName("StaticText2");
   static_text2_->setGeometry(9, 96, 369, 17);
+  static_text2_->setFixedSize(369, 17);
   static_text2_->setAlignment(Qt::AlignRight | Qt::AlignVCenter);
   static_text2_->setStyleSheet("color: black");
   SetHint(static_text2_, " probe serial number and info ");
@@ -135,6 +226,7 @@ void MainWindow::BuildControls() {
   static_text3_ = new QLabel("Chart Statistic", client_);
   static_text3_->setObjectName("StaticText3");
   static_text3_->setGeometry(8, 232, 384, 22);
+  static_text3_->setFixedSize(384, 22);
   static_text3_->setAlignment(Qt::AlignHCenter | Qt::AlignTop);
   QFont small = static_text3_->font();
   small.setPixelSize(11);
@@ -181,7 +273,7 @@ void MainWindow::BuildControls() {
   for (QLabel* l : {tempalarmst_, humialarmst_}) {
     l->setFont(symbol);
     QPalette grey = l->palette();
-    grey.setColor(QPalette::WindowText, grey.color(QPalette::Disabled, QPalette::WindowText));
+    grey.setColor(QPalette::WindowText, GreyText(l));
     l->setPalette(grey);
     SetHint(l, " alarm High or Low ");
   }
@@ -320,6 +412,12 @@ void MainWindow::BuildMenu() {
   countd_ = new QLabel(QStringLiteral("1.0.0.0"), corner);
   countd_->setObjectName("countd");
   countd_->setEnabled(false);
+  // The countdown changes five times a second: at a fixed size a new text repaints the label
+  // alone instead of laying out the menu bar again.
+  const QFontMetrics countd_metrics(countd_->font());
+  countd_->setFixedSize(countd_metrics.horizontalAdvance(QStringLiteral("-8888.88s")) + 2 * countd_->margin() + 4,
+                        countd_->sizeHint().height());
+  countd_->setAlignment(Qt::AlignRight | Qt::AlignVCenter);
   row->addWidget(web_item_);
   row->addWidget(countd_);
   bar->setCornerWidget(corner, Qt::TopRightCorner);
@@ -336,12 +434,29 @@ void MainWindow::showEvent(QShowEvent* event) {
   started_ = true;
   // Start-up runs once the window is on the screen, from the event loop.
   QMetaObject::invokeMethod(
-      this,
-      [this] {
-        const QRect screen = this->screen() ? this->screen()->geometry() : QRect(0, 0, 1024, 768);
-        reader_->FormShow(args_, screen.width(), screen.height());
-      },
-      Qt::QueuedConnection);
+      this, [this] { StartUp(); }, Qt::QueuedConnection);
+}
+
+void MainWindow::StartUp() {
+  const QRect screen = this->screen() ? this->screen()->geometry() : QRect(0, 0, 1024, 768);
+  reader_->FormShow(args_, screen.width(), screen.height());
+}
+
+void MainWindow::Launch() {
+  for (Switch s : ParseSwitches(args_)) {
+    if (s != Switch::Hide) continue;
+    // Never mapped, not even for a moment: start-up runs without the first showing.
+    hidden_by_switch_ = true;
+    started_ = true;
+    QMetaObject::invokeMethod(
+        this, [this] { StartUp(); }, Qt::QueuedConnection);
+    return;
+  }
+  show();
+}
+
+void MainWindow::CommitSessionData() {
+  reader_->SessionEnding();
 }
 
 void MainWindow::closeEvent(QCloseEvent* event) {
@@ -369,10 +484,13 @@ void MainWindow::EndWithoutQuestion() {
 }
 
 bool MainWindow::event(QEvent* event) {
+  // A hint covers the readout until the pointer leaves its control or moves over the chart.
   if (event->type() == QEvent::StatusTip) {
     const QString tip = static_cast<QStatusTipEvent*>(event)->tip();
-    if (tip.isEmpty()) status_bar_->clearMessage();
-    else status_bar_->showMessage(tip);
+    if (tip.isEmpty())
+      status_bar_->clearMessage();
+    else
+      status_bar_->showMessage(tip);
     return true;
   }
   return QMainWindow::event(event);
@@ -383,15 +501,70 @@ bool MainWindow::eventFilter(QObject* watched, QEvent* event) {
     reader_->ToggleChartVisible();
     return true;
   }
+  // An exposed window is painted from the store and the statistics as they are now.
+  if (watched == windowHandle() && event->type() == QEvent::Expose && windowHandle()->isExposed()) RedrawChart();
+  // The session's quit after a log-off that went ahead; a cancelled log-off never sends it.
+  if (watched == qApp && event->type() == QEvent::Quit) closing_without_question_ = true;
   return QMainWindow::eventFilter(watched, event);
 }
 
-void MainWindow::SetMainDisplay(const std::string& text) { maindisplayst_->setText(Q(text)); }
-void MainWindow::SetProbeLine(const std::string& text) { static_text2_->setText(Q(text)); }
-void MainWindow::SetStatisticsLine(const std::string& text) { static_text3_->setText(Q(text)); }
-void MainWindow::SetApplicationTitle(const std::string& text) { QGuiApplication::setApplicationDisplayName(Q(text)); }
-void MainWindow::SetWindowCaption(const std::string& text) { setWindowTitle(Q(text)); }
-void MainWindow::SetCountdownCaption(const std::string& text) { countd_->setText(Q(text)); }
+void MainWindow::SetMainDisplay(const std::string& text) {
+  // The values fit the large type; a longer text (the reason a start failed) is wrapped in the
+  // largest type that shows it whole.
+  const QString t = Q(text);
+  const QSize box = maindisplayst_->contentsRect().size();
+  QFont font = display_font_;
+  QString shown = t;
+  for (int px = display_font_.pixelSize(); px >= 7; --px) {
+    font.setPixelSize(px);
+    const QFontMetrics metrics(font);
+    shown = WrapToWidth(t, metrics, box.width());
+    if (metrics.boundingRect(QRect(QPoint(), box), Qt::AlignLeft | Qt::AlignTop, shown).height() <= box.height()) break;
+  }
+  maindisplayst_->setFont(font);
+  maindisplayst_->setText(shown);
+}
+void MainWindow::SetProbeLine(const std::string& text) {
+  static_text2_->setText(Q(text));
+}
+void MainWindow::SetStatisticsLine(const std::string& text) {
+  static_text3_->setText(Q(text));
+}
+void MainWindow::SetApplicationTitle(const std::string& text) {
+  application_title_ = Q(text);
+  UpdateTitle();
+}
+
+void MainWindow::SetWindowCaption(const std::string& text) {
+  caption_ = Q(text);
+  UpdateTitle();
+}
+
+void MainWindow::UpdateTitle() {
+  // The taskbar shows the main window's title: the application title (the values) comes first,
+  // then the window's caption. No other window carries the values.
+  // A caption that already names the application stands alone.
+  QString title = application_title_.trimmed();
+  const QString caption = caption_.trimmed();
+  if (caption.contains(title))
+    title = caption;
+  else if (!caption.isEmpty())
+    title += QStringLiteral(" - ") + caption;
+  setWindowTitle(title);
+}
+
+void MainWindow::FitFonts() {
+  const LocaleFacts& locale = state_.locale;
+  QFont readout = status_text_->font();
+  // The status bar's label: its width less the status bar's margins and the frame of the label.
+  const int readout_width = status_bar_->width() - 12;
+  status_text_->setFont(FittingFont(readout, WidestReadouts(state_.decimal_separator, locale), readout_width));
+  static_text3_->setFont(FittingFont(static_text3_->font(), WidestStatistics(state_.decimal_separator),
+                                     static_text3_->width() - 2 * static_text3_->margin()));
+}
+void MainWindow::SetCountdownCaption(const std::string& text) {
+  countd_->setText(Q(text));
+}
 
 void MainWindow::SetIntervalItemChecked(int choice) {
   if (choice >= 1 && choice <= 9) {
@@ -400,11 +573,14 @@ void MainWindow::SetIntervalItemChecked(int choice) {
   }
   // No item checked: the exclusive group only allows that while it is not exclusive.
   interval_group_->setExclusive(false);
-  for (QAction* a : interval_items_) a->setChecked(false);
+  for (QAction* a : interval_items_)
+    a->setChecked(false);
   interval_group_->setExclusive(true);
 }
 
-void MainWindow::SetStoreAllChecked(bool checked) { storeallmi_->setChecked(checked); }
+void MainWindow::SetStoreAllChecked(bool checked) {
+  storeallmi_->setChecked(checked);
+}
 
 void MainWindow::ApplyChartVisible(bool visible, int client_width, int client_height) {
   chartvmi_->setChecked(visible);
@@ -422,7 +598,7 @@ void MainWindow::SetAlarmIndicator(AlarmQuantity quantity, const AlarmIndicator&
   QPalette palette = label->palette();
   switch (indicator.colour) {
     case IndicatorColour::GreyText:
-      palette.setColor(QPalette::WindowText, palette.color(QPalette::Disabled, QPalette::WindowText));
+      palette.setColor(QPalette::WindowText, GreyText(label));
       break;
     case IndicatorColour::Red:
       palette.setColor(QPalette::WindowText, QColor(255, 0, 0));
@@ -435,9 +611,15 @@ void MainWindow::SetAlarmIndicator(AlarmQuantity quantity, const AlarmIndicator&
   label->adjustSize();
 }
 
-void MainWindow::StartMeasurementTimer() { timer1_->start(); }
-void MainWindow::StopMeasurementTimer() { timer1_->stop(); }
-void MainWindow::StartExitTimer() { endtimer_->start(); }
+void MainWindow::StartMeasurementTimer() {
+  timer1_->start();
+}
+void MainWindow::StopMeasurementTimer() {
+  timer1_->stop();
+}
+void MainWindow::StartExitTimer() {
+  endtimer_->start();
+}
 
 void MainWindow::ExitProgram(int code) {
   // The countdown ends the program without closing the probe or saving anything.
@@ -493,12 +675,20 @@ void MainWindow::CreateHttpServer(int port) {
   connect(http_item_, &QAction::triggered, http_form_, &Thttpform::ShowLog);
 }
 
-Thttpform* MainWindow::HttpForm() const { return http_form_; }
+Thttpform* MainWindow::HttpForm() const {
+  return http_form_;
+}
 
-void MainWindow::HideMainWindow() { hide(); }
+void MainWindow::HideMainWindow() {
+  hidden_by_switch_ = true;
+  hide();
+}
 
 void MainWindow::PostMinimizeRequest() {
-  QTimer::singleShot(0, this, [this] { showMinimized(); });
+  // "/H" wins over "/M" in either order: a hidden window is never shown, not even minimized.
+  QTimer::singleShot(0, this, [this] {
+    if (!hidden_by_switch_) showMinimized();
+  });
 }
 
 void MainWindow::RedrawChart() {
@@ -530,7 +720,11 @@ void MainWindow::ShowChartCursor(int x, int y) {
     text = ::ShowChartCursor(surface, state_.CursorX, x, y, state_.chart, state_.decimal_separator, state_.locale);
     dirty = surface.Dirty();
   }
-  if (text) status_text_->setText(Q(*text));
+  if (text) {
+    // The readout is what the status bar shows while the pointer is over the chart.
+    status_bar_->clearMessage();
+    status_text_->setText(Q(*text));
+  }
   // Only the strips of the old and the new line are repainted, never the chart.
   if (!dirty.isEmpty()) client_->update(dirty);
 }

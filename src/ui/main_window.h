@@ -1,5 +1,6 @@
 #pragma once
 
+#include <QFont>
 #include <QImage>
 #include <QMainWindow>
 #include <QPointer>
@@ -29,7 +30,9 @@ class ClientArea : public QWidget {
   Q_OBJECT
  public:
   explicit ClientArea(QWidget* parent);
-  QImage& image() { return image_; }
+  /// The image of the client area, at its current size (a window that was never shown has had no
+  /// resize event).
+  QImage& image();
 
  signals:
   void clicked();
@@ -63,10 +66,15 @@ class MainWindow : public QMainWindow, public MainView, public StartupHooks {
   /// The HTTP server window, once start-up created it.
   Thttpform* HttpForm() const;
 
+  /// Shows the window, or with "/H" among the arguments starts without ever mapping it.
+  void Launch();
   /// Ends the program cleanly without the close question (termination signal, session end).
   void EndWithoutQuestion();
   /// The exit status main() returns after the event loop: 1 when the save at the end failed.
   int ExitStatus() const { return exit_status_; }
+  /// The session manager's request to save before a log-off: saves the chart. The log-off may
+  /// still be cancelled; only the session's quit ends the program without the question.
+  void CommitSessionData();
 
   // MainView
   void SetMainDisplay(const std::string& text) override;
@@ -108,6 +116,9 @@ class MainWindow : public QMainWindow, public MainView, public StartupHooks {
   void ShowChartCursor(int x, int y);
   /// A status line of the MQTT side, from any thread: standard error and the server log.
   void ReportMqtt(const std::string& line);
+  void StartUp();
+  void UpdateTitle();
+  void FitFonts();
 
   AppState state_;
   Services services_;
@@ -119,6 +130,10 @@ class MainWindow : public QMainWindow, public MainView, public StartupHooks {
   bool closing_without_question_ = false;
   bool in_shutdown_ = false;
   int exit_status_ = 0;
+  bool hidden_by_switch_ = false;
+  QString application_title_ = QStringLiteral("Tavrel");
+  QString caption_;
+  QFont display_font_;
 
   ClientArea* client_ = nullptr;
   QLabel* maindisplayst_ = nullptr;

@@ -64,7 +64,8 @@ TEST(CycleWiring, AlarmCommandsRunTemperatureFirstThenHumidity) {
   s.AlarmHumiHigh = 100;
   s.AlarmHumiLow = 50;
   const std::string dir = f.ConfigDir() + NativePath("/");
-  for (const char* name : {"Alarm.bat", "Alarm-TempHigh.bat", "Alarm-HumiLow.bat"}) WriteWholeFile(dir + name, "");
+  for (const char* name : {"Alarm.bat", "Alarm-TempHigh.bat", "Alarm-HumiLow.bat"})
+    WriteWholeFile(dir + name, "");
   f.clock.now.hour = 9;
   Tick(f, 5, 7);
 #ifdef _WIN32
@@ -118,7 +119,8 @@ TEST(CycleWiring, LogEveryMeasurementWritesTheRunningAggregateWithoutResetting) 
   const auto size = log.size();
   Tick(f, 20, 1);
   EXPECT_EQ(f.state.cycle.log.LogCount, 0);
-  EXPECT_EQ(ReadWholeFile(LogFile(f)).size(), size + std::string("14/03/2024 10:20:01\t22.17\t45.25\t22.50\t21.50\t45.25\t45.25\r\n").size());
+  EXPECT_EQ(ReadWholeFile(LogFile(f)).size(),
+            size + std::string("14/03/2024 10:20:01\t22.17\t45.25\t22.50\t21.50\t45.25\t45.25\r\n").size());
 }
 
 TEST(CycleWiring, TheChartSurvivesARestart) {
@@ -169,6 +171,13 @@ TEST(CycleWiring, IntervalChoiceFromTheFileAndTheMenu) {
   EXPECT_EQ(f.view.interval_item, 9);
   EXPECT_EQ(f.state.chart.ChartInterval, 3600000u);
   EXPECT_EQ(f.state.settings.ChartUpdateTime, 9) << "saved with the next save";
+
+  // Read again from a file with a choice outside 1..9: the hour stays, and so does its check.
+  f.view.interval_item = -1;
+  f.reader.ReadConfiguration();
+  EXPECT_EQ(f.state.settings.ChartUpdateTime, 10);
+  EXPECT_EQ(f.state.chart.ChartInterval, 3600000u);
+  EXPECT_EQ(f.view.interval_item, 9);
 }
 
 TEST(CycleWiring, RecreateAlarmBatchFilesAsksWritesAndOpensTheFolder) {

@@ -97,7 +97,8 @@ class FakeDriver : public ProbeDriver {
 
 inline long FakeDriver::Reads() const {
   long n = 0;
-  for (const auto& c : calls) n += c == "read";
+  for (const auto& c : calls)
+    n += c == "read";
   return n;
 }
 
@@ -106,12 +107,17 @@ class FakeLauncher : public Launcher {
   std::vector<std::string> calls;
   bool StartProgram(const std::string& program, const std::vector<std::string>& args) override {
     std::string line = "start " + program;
-    for (const auto& a : args) line += " [" + a + "]";
+    for (const auto& a : args)
+      line += " [" + a + "]";
     calls.push_back(line);
     return true;
   }
   bool StartCommandLine(const std::string& text) override {
     calls.push_back("cmd " + text);
+    return true;
+  }
+  bool StartHiddenCommandLine(const std::string& text) override {
+    calls.push_back("cmd hidden " + text);
     return true;
   }
   bool OpenWithDesktop(const std::string& target) override {

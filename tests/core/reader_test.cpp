@@ -157,7 +157,7 @@ TEST(StoreBoundary, TakenOnceInSecondOneOfMinutesThatAreMultiplesOfStoreMinute) 
     bool taken;
   };
   const Case cases[] = {
-      {7, 0, 1, true},  {7, 7, 1, true},  {7, 14, 1, true}, {7, 56, 1, true}, {7, 5, 1, false},
+      {7, 0, 1, true},   {7, 7, 1, true},  {7, 14, 1, true}, {7, 56, 1, true}, {7, 5, 1, false},
       {7, 59, 1, false}, {7, 7, 0, false}, {7, 7, 2, false}, {5, 20, 1, true}, {1, 33, 1, true},
   };
   for (const Case& c : cases) {
@@ -204,9 +204,8 @@ TEST(Countdown, SecondsToTheNextChartPointWithTheSeparatorInForce) {
 TEST(StartUp, WithProbeReadsIdentityStartsTimerAndReadsConfiguration) {
   ReaderFixture f;
   f.Start();
-  EXPECT_EQ(f.driver.calls,
-            (std::vector<std::string>{"info 0 h=0", "open", "info 4 h=1", "info 5 h=1", "info 3 h=1", "info 2 h=1",
-                                      "info 1 h=1", "info 7 h=1", "read"}));
+  EXPECT_EQ(f.driver.calls, (std::vector<std::string>{"info 0 h=0", "open", "info 4 h=1", "info 5 h=1", "info 3 h=1",
+                                                      "info 2 h=1", "info 1 h=1", "info 7 h=1", "read"}));
   EXPECT_EQ(f.view.main_display, "Status\n  info7");
   EXPECT_EQ(f.view.caption, " Tavrel readout by Quarvenn");
   EXPECT_EQ(f.view.app_title, "Tavrel readout");
@@ -328,7 +327,7 @@ TEST(MenuCommands, OpenersAndProgramPaths) {
   // Command lines as they stand, the paths unquoted.
   const std::vector<std::string> expected = {"cmd explorer.exe " + f.DataDir(),
                                              "cmd hh.exe " + program_folder + "tavrel.chm",
-                                             std::string("open ") + kMakerWebAddress};
+                                             std::string("cmd hidden cmd.exe /c start ") + kMakerWebAddress};
 #else
   const std::vector<std::string> expected = {"open " + f.DataDir(), "open " + program_folder + "tavrel.html",
                                              std::string("open ") + kMakerWebAddress};

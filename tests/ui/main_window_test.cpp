@@ -15,9 +15,8 @@
 #include <QTimer>
 #include <filesystem>
 
-#include "ui/http_form.h"
-
 #include "core/fakes.h"
+#include "ui/http_form.h"
 
 namespace {
 
@@ -87,7 +86,8 @@ TEST(MainWindowMenu, EveryItemInOrderWithItsStateAndName) {
   WindowFixture f;
   QMenuBar* bar = f.window.menuBar();
   std::vector<std::string> top;
-  for (QAction* a : bar->actions()) top.push_back(a->text().toStdString() + (a->isEnabled() ? "" : " disabled"));
+  for (QAction* a : bar->actions())
+    top.push_back(a->text().toStdString() + (a->isEnabled() ? "" : " disabled"));
   EXPECT_EQ(top, (std::vector<std::string>{"&File", "Chart &update", "Hel&p", " disabled"}));
 
   EXPECT_EQ(Items(f.Find<QMenu>("MenuItem1")),
@@ -102,11 +102,11 @@ TEST(MainWindowMenu, EveryItemInOrderWithItsStateAndName) {
                                       "15 min.=MenuItem28 [ ]", "30 min.=MenuItem29 [ ]", "One hour=MenuItem30 [ ]",
                                       "-", "Clear chart=MenuItem22", "Force save chart=MenuItem24",
                                       "Log every measurement=LogEveryM [ ]"}));
-  EXPECT_EQ(Items(f.Find<QMenu>("MenuItem11")),
-            (std::vector<std::string>{"Help=helpmenu", "-", "HTML variables=MenuItem26",
-                                      "Force write to log file=MenuItem14", "Show program paths=MenuItem18",
-                                      "Read configuration from file=MenuItem2",
-                                      "Recreate alarm batch files=MenuItem23"}));
+  EXPECT_EQ(
+      Items(f.Find<QMenu>("MenuItem11")),
+      (std::vector<std::string>{"Help=helpmenu", "-", "HTML variables=MenuItem26", "Force write to log file=MenuItem14",
+                                "Show program paths=MenuItem18", "Read configuration from file=MenuItem2",
+                                "Recreate alarm batch files=MenuItem23"}));
   EXPECT_EQ(f.Find<QAction>("helpmenu")->shortcut(), QKeySequence(Qt::Key_F1));
   EXPECT_EQ(f.Find<QAction>("MenuItem24")->statusTip(), " save chart to binary file for load on start ");
   EXPECT_FALSE(f.Find<QLabel>("countd")->isEnabled());
@@ -150,7 +150,7 @@ TEST(MainWindowLayout, ControlsAtTheirPlacesWithCaptionsAndHints) {
 TEST(MainWindowStartUp, ShowingTheWindowStartsTheProbeAndTheCycle) {
   WindowFixture f;
   f.Start();
-  EXPECT_EQ(f.window.windowTitle(), " Tavrel readout by Quarvenn");
+  EXPECT_EQ(f.window.windowTitle(), "Tavrel readout by Quarvenn");
   EXPECT_EQ(f.Find<QLabel>("maindisplayst")->text(), "Status\n  info7");
   EXPECT_TRUE(f.Find<QAction>("MenuItem25")->isEnabled()) << "the server window exists";
   ASSERT_NE(f.window.HttpForm(), nullptr);

@@ -1,0 +1,70 @@
+#include <QAction>
+#include <QApplication>
+#include <QMessageBox>
+#include <QPushButton>
+#include <QTcpServer>
+#include <QTimer>
+
+#include "ui/alarm_window.h"
+#include "ui/http_form.h"
+#include "ui/probe_info_window.h"
+#include "x11/x11_fixture.h"
+
+namespace {
+
+int FreePort() {
+  QTcpServer probe;
+  probe.listen(QHostAddress::LocalHost, 0);
+  return probe.serverPort();
+}
+
+using TitlesOnX = OnXDisplay;
+
+}  // namespace
+
+// The taskbar shows the main window's title: it carries the values; every other window keeps its
+// caption exactly.
+TEST_F(TitlesOnX, TheMainWindowCarriesTheValuesAndTheOthersTheirCaptions) {
+  XWindowFixture f("[Configuration]\nHttpPort=" + std::to_string(FreePort()) + "\nReadSaveChart=0\n");
+  f.Read(21.5f, 45.25f);
+  const QString values = QString::fromUtf8("21.50° / 45.25% - Tavrel readout by Quarvenn");
+  EXPECT_TRUE(WaitUntil([&] { return XTitle(f.window.get()) == values; })) << XTitle(f.window.get()).toStdString();
+  f.Read(-3.5f, 100);
+  const QString next = QString::fromUtf8("-3.50° / 100.00% - Tavrel readout by Quarvenn");
+  EXPECT_TRUE(WaitUntil([&] { return XTitle(f.window.get()) == next; })) << XTitle(f.window.get()).toStdString();
+
+  struct Window {
+    const char* item;
+    QWidget* window;
+    const char* caption;
+  };
+  const Window windows[] = {
+      {"alarmenami", f.window->findChild<AlarmWindow*>(), "Temperature and Humidity alarm"},
+      {"MenuItem13", f.window->findChild<ProbeInfoWindow*>(), "Probe information"},
+      {"MenuItem25", f.window->HttpForm(), "HTTP server log"},
+  };
+  for (const Window& w : windows) {
+    ASSERT_NE(w.window, nullptr) << w.item;
+    f.Find<QAction>(w.item)->trigger();
+    EXPECT_TRUE(WaitUntil([&] { return w.window->windowHandle() && w.window->windowHandle()->isExposed(); }));
+    EXPECT_TRUE(WaitUntil([&] { return XTitle(w.window) == w.caption; }))
+        << w.item << ": \"" << XTitle(w.window).toStdString() << "\"";
+    w.window->close();
+  }
+
+  // The close question, read while it waits for its answer.
+  QString question;
+  QTimer answer;
+  answer.setInterval(50);
+  QObject::connect(&answer, &QTimer::timeout, [&] {
+    auto* box = qobject_cast<QMessageBox*>(QApplication::activeModalWidget());
+    if (!box || !box->windowHandle() || !box->windowHandle()->isExposed()) return;
+    answer.stop();
+    WaitUntil([&] { return XTitle(box) == "Warning!"; });
+    question = XTitle(box);
+    box->button(QMessageBox::No)->click();
+  });
+  answer.start();
+  f.window->close();
+  EXPECT_EQ(question.toStdString(), "Warning!");
+}
