@@ -214,7 +214,7 @@ TEST(MetricsRequest, PageAndTableRulesComeFirst) {
   EXPECT_TRUE(table->starts_with(FrameResponse(ResponseKind::Table, server.PageText())));
   auto page = server.Receive("GET /metrics HTTP/1.1 / HTTP", "127.0.0.1");
   ASSERT_TRUE(page);
-  EXPECT_NE(page->find("Content-Type: text/html\r\n"), std::string::npos);
+  EXPECT_NE(page->find("Content-Type: " + kPageContentType + "\r\n"), std::string::npos);
   EXPECT_EQ(server.Receive("/metrics HTTP/1.1", "127.0.0.1"), std::nullopt);
 }
 
