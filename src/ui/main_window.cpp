@@ -19,6 +19,7 @@
 
 #include "chart/chart_cursor.h"
 #include "chart/chart_draw.h"
+#include "common/utf8.h"
 #include "ui/alarm_window.h"
 #include "ui/http_form.h"
 #include "ui/probe_info_window.h"
@@ -26,7 +27,12 @@
 
 namespace {
 
-QString Q(const std::string& s) { return QString::fromStdString(s); }
+// The logic's own texts are UTF-8; paths, system messages and INI texts arrive in the system's
+// code page, which on Windows is the ANSI one. A text that is not UTF-8 is taken as the latter.
+QString Q(const std::string& s) {
+  if (IsUtf8(s)) return QString::fromStdString(s);
+  return QString::fromLocal8Bit(s.data(), qsizetype(s.size()));
+}
 
 void SetHint(QWidget* w, const QString& hint) {
   w->setToolTip(hint);
@@ -109,7 +115,11 @@ void MainWindow::BuildControls() {
   maindisplayst_ = new QLabel(client_);
   maindisplayst_->setObjectName("maindisplayst");
   maindisplayst_->setGeometry(42, 17, 232, 80);
+#ifdef _WIN32
+  QFont big("Lucida Console");
+#else
   QFont big("DejaVu Sans Mono");
+#endif
   big.setPixelSize(35);
   big.setBold(true);
   maindisplayst_->setFont(big);
@@ -162,7 +172,7 @@ void MainWindow::BuildControls() {
     RedrawChart();
   });
 
-  QFont symbol("DejaVu Sans");
+  QFont symbol(kIndicatorFont);
   symbol.setPixelSize(20);
   symbol.setBold(true);
   tempalarmst_ = new QLabel(client_);
