@@ -336,7 +336,13 @@ void Reader::OpenHelp() {
 #endif
 }
 
-void Reader::OpenMakerPage() { launcher_.OpenWithDesktop(kMakerWebAddress); }
+void Reader::OpenMakerPage() {
+#ifdef _WIN32
+  launcher_.StartHiddenCommandLine(std::string("cmd.exe /c start ") + kMakerWebAddress);
+#else
+  launcher_.OpenWithDesktop(kMakerWebAddress);
+#endif
+}
 
 void Reader::ShowProgramPaths() {
   view_.ShowInfo("config: " + state_.settings.ConfigDir + "\ndata: " + state_.settings.DataPath);

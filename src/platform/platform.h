@@ -97,6 +97,9 @@ class SystemLauncher : public Launcher {
   bool StartCommandLine(const std::string& command_line) override {
     return platform::StartCommandLine(command_line, true);
   }
+  bool StartHiddenCommandLine(const std::string& command_line) override {
+    return platform::StartCommandLine(command_line, false);
+  }
   bool OpenWithDesktop(const std::string& target) override { return platform::OpenWithDesktop(target); }
 };
 }  // namespace platform

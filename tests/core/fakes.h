@@ -114,6 +114,10 @@ class FakeLauncher : public Launcher {
     calls.push_back("cmd " + text);
     return true;
   }
+  bool StartHiddenCommandLine(const std::string& text) override {
+    calls.push_back("hidden cmd " + text);
+    return true;
+  }
   bool OpenWithDesktop(const std::string& target) override {
     calls.push_back("open " + target);
     return true;

@@ -278,7 +278,7 @@ TEST(MenuCommands, OpenersAndProgramPaths) {
   // Command lines as they stand, the paths unquoted.
   const std::vector<std::string> expected = {"cmd explorer.exe " + f.DataDir(),
                                              "cmd hh.exe " + program_folder + "tavrel.chm",
-                                             std::string("open ") + kMakerWebAddress};
+                                             std::string("hidden cmd cmd.exe /c start ") + kMakerWebAddress};
 #else
   const std::vector<std::string> expected = {"open " + f.DataDir(), "open " + program_folder + "tavrel.html",
                                              std::string("open ") + kMakerWebAddress};
