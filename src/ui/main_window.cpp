@@ -16,6 +16,7 @@
 #include <QStatusTipEvent>
 #include <QTimer>
 #include <QToolButton>
+#include <QWindow>
 
 #include "chart/chart_cursor.h"
 #include "chart/chart_draw.h"
@@ -390,7 +391,14 @@ bool MainWindow::eventFilter(QObject* watched, QEvent* event) {
 void MainWindow::SetMainDisplay(const std::string& text) { maindisplayst_->setText(Q(text)); }
 void MainWindow::SetProbeLine(const std::string& text) { static_text2_->setText(Q(text)); }
 void MainWindow::SetStatisticsLine(const std::string& text) { static_text3_->setText(Q(text)); }
-void MainWindow::SetApplicationTitle(const std::string& text) { QGuiApplication::setApplicationDisplayName(Q(text)); }
+void MainWindow::SetApplicationTitle(const std::string& text) {
+  QGuiApplication::setApplicationDisplayName(Q(text));
+#ifdef _WIN32
+  // The taskbar button shows the window's title, to which Windows' Qt adds the application title
+  // only when the title is set: set it again so the button carries the current values.
+  if (QWindow* window = windowHandle()) window->setTitle(window->title());
+#endif
+}
 void MainWindow::SetWindowCaption(const std::string& text) { setWindowTitle(Q(text)); }
 void MainWindow::SetCountdownCaption(const std::string& text) { countd_->setText(Q(text)); }
 
