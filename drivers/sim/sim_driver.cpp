@@ -61,8 +61,10 @@ void LogCall(const char* text, long number = -1, long handle = 0, bool with_hand
   std::FILE* f = std::fopen(path.c_str(), "ab");
   if (!f) return;
   std::string line = text;
-  if (number >= 0) line += " " + std::to_string(number);
-  if (with_handle) line += " h=" + std::to_string(handle);
+  // Appended piece by piece: g++ 12 at -O3 takes `" h=" + std::to_string(...)` for an overlapping
+  // copy (-Wrestrict, a false positive) and the Release cross build treats warnings as errors.
+  if (number >= 0) line.append(" ").append(std::to_string(number));
+  if (with_handle) line.append(" h=").append(std::to_string(handle));
   line += "\n";
   std::fputs(line.c_str(), f);
   std::fclose(f);

@@ -35,9 +35,19 @@ struct AlarmIndicator {
   bool operator==(const AlarmIndicator&) const = default;
 };
 
+#ifdef _WIN32
+// Wingdings' own codes (up arrow, down arrow, check mark), in the private-use range where a symbol
+// font keeps them, so neither the code page nor a font fallback can change the pictogram.
+inline constexpr const char* kIndicatorFont = "Wingdings";
+inline constexpr const char* kHighAlarmSymbol = "\uF0E9";
+inline constexpr const char* kLowAlarmSymbol = "\uF0EA";
+inline constexpr const char* kNoAlarmSymbol = "\uF0FC";
+#else
+inline constexpr const char* kIndicatorFont = "DejaVu Sans";
 inline constexpr const char* kHighAlarmSymbol = "\u25B2";  // ▲
 inline constexpr const char* kLowAlarmSymbol = "\u25BC";   // ▼
 inline constexpr const char* kNoAlarmSymbol = "\u2713";    // ✓
+#endif
 
 /// What the indicators show at start-up.
 inline AlarmIndicator NoAlarmIndicator() {
@@ -45,8 +55,9 @@ inline AlarmIndicator NoAlarmIndicator() {
 }
 
 /// The indicator text for the activity glyph: its four steps U+00AB..U+00AE become four visibly
-/// different quarter-circle symbols (one of them is a soft hyphen, which draws nothing); any other
-/// text ("xx" before the first reading) is shown as it is.
+/// different symbols (one of them is a soft hyphen, which draws nothing): the Wingdings pictograms
+/// of those codes on Windows, quarter circles elsewhere; any other text ("xx" before the first
+/// reading) is shown as it is.
 std::string ActivityIndicatorText(const std::string& activity_glyph);
 
 struct AlarmEvaluation {

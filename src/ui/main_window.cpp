@@ -26,6 +26,7 @@
 #include "chart/chart_store.h"
 #include "common/datetime.h"
 #include "common/diagnostics.h"
+#include "common/utf8.h"
 #include "mqtt/mqtt_link.h"
 #include "ui/alarm_window.h"
 #include "ui/http_form.h"
@@ -34,8 +35,11 @@
 
 namespace {
 
+// The logic's own texts are UTF-8; paths, system messages and INI texts arrive in the system's
+// code page, which on Windows is the ANSI one. A text that is not UTF-8 is taken as the latter.
 QString Q(const std::string& s) {
-  return QString::fromStdString(s);
+  if (IsUtf8(s)) return QString::fromStdString(s);
+  return QString::fromLocal8Bit(s.data(), qsizetype(s.size()));
 }
 
 void SetHint(QWidget* w, const QString& hint) {
@@ -205,7 +209,11 @@ void MainWindow::BuildControls() {
   maindisplayst_->setObjectName("maindisplayst");
   maindisplayst_->setGeometry(42, 17, 232, 80);
   maindisplayst_->setFixedSize(232, 80);  // a new text then asks for no layout
+#ifdef _WIN32
+  QFont big("Lucida Console");
+#else
   QFont big("DejaVu Sans Mono");
+#endif
   big.setPixelSize(35);
   big.setBold(true);
   display_font_ = big;
@@ -261,7 +269,7 @@ void MainWindow::BuildControls() {
     RedrawChart();
   });
 
-  QFont symbol("DejaVu Sans");
+  QFont symbol(kIndicatorFont);
   symbol.setPixelSize(20);
   symbol.setBold(true);
   tempalarmst_ = new QLabel(client_);

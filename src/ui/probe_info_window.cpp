@@ -25,7 +25,11 @@ std::string ToSystem(const QString& text) {
 }
 
 QFont FixedFont() {
+#ifdef _WIN32
+  QFont font("Courier New");
+#else
   QFont font("DejaVu Sans Mono");
+#endif
   font.setStyleHint(QFont::TypeWriter);
   font.setFixedPitch(true);
   font.setPixelSize(13);

@@ -13,6 +13,11 @@ const AlarmIndicator kLowRed{kLowAlarmSymbol, IndicatorColour::Red};
 const AlarmIndicator kHighBlue{kHighAlarmSymbol, IndicatorColour::Blue};
 const AlarmIndicator kLowBlue{kLowAlarmSymbol, IndicatorColour::Blue};
 const AlarmIndicator kNoAlarm{kNoAlarmSymbol, IndicatorColour::GreyText};
+#ifdef _WIN32
+const char* const kFirstActivityStep = "\uF0AB";
+#else
+const char* const kFirstActivityStep = "\u25F4";
+#endif
 
 struct Case {
   const char* name;
@@ -107,7 +112,7 @@ const Case kCases[] = {
      99.0f,
      false,
      1000,
-     AlarmIndicator{"\u25F4", IndicatorColour::GreyText},
+     AlarmIndicator{kFirstActivityStep, IndicatorColour::GreyText},
      {}},
     {"DisabledKeepsActiveAlarm",
      H,
@@ -117,7 +122,7 @@ const Case kCases[] = {
      40.0f,
      true,
      70.0f,
-     AlarmIndicator{"\u25F4", IndicatorColour::GreyText},
+     AlarmIndicator{kFirstActivityStep, IndicatorColour::GreyText},
      {}},
 };
 
@@ -195,7 +200,11 @@ TEST(AlarmEvaluation, ActivityGlyphStepsStayApart) {
   std::vector<std::string> shown;
   for (const std::string& g : glyphs)
     shown.push_back(ActivityIndicatorText(g));
+#ifdef _WIN32
+  EXPECT_EQ(shown, (std::vector<std::string>{"\uF0AB", "\uF0AC", "\uF0AD", "\uF0AE"}));
+#else
   EXPECT_EQ(shown, (std::vector<std::string>{"\u25F4", "\u25F7", "\u25F6", "\u25F5"}));
+#endif
   EXPECT_EQ(ActivityIndicatorText("xx"), "xx");
 }
 

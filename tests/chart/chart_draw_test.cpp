@@ -87,7 +87,12 @@ TEST(DrawChart, BoxFrameAndPictograms) {
             std::make_tuple(23, 130, 0x800000u, 20));
   EXPECT_EQ(std::tie(texts[1].x1, texts[1].y1, texts[1].colour, texts[1].width),
             std::make_tuple(23, 180, 0x000080u, 20));
+#ifdef _WIN32
+  EXPECT_EQ(texts[0].font, "Webdings");
+  EXPECT_EQ(texts[0].text, "\xEF\x83\xA1");  // U+F0E1, the thermometer's code in the font
+#else
   EXPECT_EQ(texts[0].font, "DejaVu Sans");
+#endif
 }
 
 TEST(DrawChart, BandsSpanMinToMaxForRecordsWithAPositiveStamp) {
