@@ -86,7 +86,8 @@ TEST(MqttConfig, TheProgramsSavesLeaveTheSectionAsItIs) {
   ASSERT_TRUE(SaveConfigFile(dir / "Tavrel.ini", s, true, true, "S", '.').ok);
   ASSERT_TRUE(SaveProbeInfoFile(dir / "Tavrel.ini", s, "S", '.').ok);
   const std::string text = ReadWholeFile(dir / "Tavrel.ini");
-  EXPECT_EQ(text.compare(0, IniLines(section).size(), IniLines(section)), 0) << text;
+  // Its lines keep their own line ends.
+  EXPECT_EQ(text.compare(0, section.size(), section), 0) << text;
   EXPECT_EQ(ReadMqttConfig(dir / "Tavrel.ini", "S").interval_s, 5);
 }
 

@@ -130,9 +130,10 @@ TEST(SaveConfigFile, RepeatedSavesGiveTheSameBytes) {
   ASSERT_TRUE(SaveConfigFile(file, SomeSettings(), true, true, "S1", '.').ok);
   ASSERT_TRUE(SaveProbeInfoFile(file, SomeSettings(), "S1", '.').ok);
   const std::string first = ReadWholeFile(file);
-  EXPECT_EQ(first.rfind(IniLines("; written by hand\n"), 0), 0u);
-  EXPECT_NE(first.find(IniLines("\n# port for the page\nHttpPort=8080\n")), std::string::npos);
-  EXPECT_NE(first.find(IniLines("DataPath = /srv/data\n")), std::string::npos);
+  // Lines keep their own line ends, the changed one too.
+  EXPECT_EQ(first.rfind("; written by hand\n", 0), 0u);
+  EXPECT_NE(first.find("\n# port for the page\nHttpPort=8080\n"), std::string::npos);
+  EXPECT_NE(first.find("DataPath = /srv/data\n"), std::string::npos);
   ASSERT_TRUE(SaveConfigFile(file, SomeSettings(), true, true, "S1", '.').ok);
   ASSERT_TRUE(SaveProbeInfoFile(file, SomeSettings(), "S1", '.').ok);
   EXPECT_EQ(ReadWholeFile(file), first);
