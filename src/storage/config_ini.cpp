@@ -211,7 +211,8 @@ void ConfigIni::Document::Set(std::string_view section, const std::string& key, 
     lines.push_back(gap);
   }
   Line header;
-  header.text = "[" + std::string(section) + "]";
+  // Appended piece by piece: g++ 12 at -O3 takes `"[" + ... + "]"` for an overlapping copy.
+  header.text.append("[").append(section).append("]");
   header.end = end;
   header.is_section = true;
   header.section = std::string(section);
