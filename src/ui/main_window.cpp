@@ -30,6 +30,7 @@
 #include "mqtt/mqtt_link.h"
 #include "ui/alarm_window.h"
 #include "ui/http_form.h"
+#include "ui/menu_bar_label.h"
 #include "ui/probe_info_window.h"
 #include "ui/qpainter_surface.h"
 
@@ -417,11 +418,11 @@ void MainWindow::BuildMenu() {
   web_item_->setText(QString::fromUtf8(kMakerWebCaption));
   SetHint(web_item_, "open web page");
   connect(web_item_, &QToolButton::clicked, this, [this] { reader_->OpenMakerPage(); });
-  countd_ = new QLabel(QStringLiteral("1.0.0.0"), corner);
+  countd_ = new MenuBarLabel(QStringLiteral("1.0.0.0"), corner, bar);
   countd_->setObjectName("countd");
   countd_->setEnabled(false);
-  // The countdown changes five times a second: at a fixed size a new text repaints the label
-  // alone instead of laying out the menu bar again.
+  // The countdown changes five times a second: at a fixed size a new text does not lay out the
+  // menu bar again.
   const QFontMetrics countd_metrics(countd_->font());
   countd_->setFixedSize(countd_metrics.horizontalAdvance(QStringLiteral("-8888.88s")) + 2 * countd_->margin() + 4,
                         countd_->sizeHint().height());
