@@ -17,6 +17,7 @@
 #include <vector>
 
 #include "probe/probe.h"
+#include "sensors/driver_fixture.h"
 #include "sensors/stick_emulator.h"
 #include "support/test_support.h"
 
@@ -30,23 +31,8 @@ namespace {
 
 const Report kReading2305 = {0x80, 0x20, 0x09, 0x01, 0x11, 0x93, 0x00, 0x00};  // 23.05 °C, 44.99 %RH
 
-class HidProbeTest : public ::testing::Test {
+class HidProbeTest : public LinuxSensorsDriverTest {
  protected:
-  static void SetUpTestSuite() {
-    driver_ = LoadProbeDriverFrom(std::string(TAVREL_BIN_DIR) + "/libtavrel_linux_sensors.so").release();
-  }
-  static void TearDownTestSuite() {
-    delete driver_;
-    driver_ = nullptr;
-  }
-  void SetUp() override { ASSERT_EQ(driver_->LoadFailure(), ""); }
-  void TearDown() override {
-    driver_->CloseUnit(handle_);
-    unsetenv("TAVREL_SYSFS_ROOT");
-    unsetenv("TAVREL_DEV_ROOT");
-    unsetenv("TAVREL_SENSOR_DEVICE");
-  }
-
   /// Plugs in an emulated stick as hidrawN.
   StickEmulator& Plug(int n, const StickTree::Stick& stick, const std::string& firmware,
                       const Report& reading = kReading2305) {
@@ -86,18 +72,14 @@ class HidProbeTest : public ::testing::Test {
     driver_->GetUnitInfo(handle_, buffer, 30, index);
     return std::string(buffer, strnlen(buffer, sizeof buffer));
   }
-  int16_t Read(float* t, float* h) { return driver_->GetSingleValue(handle_, t, h); }
 
-  static ProbeDriver* driver_;
   TempDir dir_;
   std::string sys_ = dir_ / "sys";
   std::string dev_ = dir_ / "dev";
   StickTree tree_{sys_, dev_};
   std::vector<std::unique_ptr<StickEmulator>> sticks_;
   StickEmulator* keyboard_ = nullptr;
-  int16_t handle_ = 0;
 };
-ProbeDriver* HidProbeTest::driver_ = nullptr;
 
 struct ModelCase {
   const char* label;

@@ -14,6 +14,7 @@
 #include <string>
 
 #include "probe/probe.h"
+#include "sensors/driver_fixture.h"
 #include "support/test_support.h"
 
 namespace fs = std::filesystem;
@@ -50,22 +51,8 @@ void MakeTree(const std::string& name, const std::string& root) {
   }
 }
 
-class SensorsDriverTest : public ::testing::Test {
+class SensorsDriverTest : public LinuxSensorsDriverTest {
  protected:
-  static void SetUpTestSuite() {
-    driver_ = LoadProbeDriverFrom(std::string(TAVREL_BIN_DIR) + "/libtavrel_linux_sensors.so").release();
-  }
-  static void TearDownTestSuite() {
-    delete driver_;
-    driver_ = nullptr;
-  }
-  void SetUp() override { ASSERT_EQ(driver_->LoadFailure(), ""); }
-  void TearDown() override {
-    driver_->CloseUnit(handle_);
-    unsetenv("TAVREL_SYSFS_ROOT");
-    unsetenv("TAVREL_SENSOR_DEVICE");
-  }
-
   /// Opens the driver on the named tree (none: an empty sysfs) with the given device choice.
   int16_t Open(const std::string& tree, const std::string& device = "") {
     if (!tree.empty()) MakeTree(tree, root_);
@@ -81,14 +68,10 @@ class SensorsDriverTest : public ::testing::Test {
     return std::string(buffer, strnlen(buffer, sizeof buffer));
   }
   std::string Info(int32_t index) { return Info(index, handle_); }
-  int16_t Read(float* t, float* h) { return driver_->GetSingleValue(handle_, t, h); }
 
-  static ProbeDriver* driver_;
   TempDir dir_;
   std::string root_ = dir_.path();
-  int16_t handle_ = 0;
 };
-ProbeDriver* SensorsDriverTest::driver_ = nullptr;
 
 struct ReadingCase {
   const char* tree;
