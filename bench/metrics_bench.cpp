@@ -2,6 +2,7 @@
 
 #include <string>
 
+#include "support/live_state.h"
 #include "support/test_support.h"
 #include "web/http_server.h"
 #include "web/metrics.h"
@@ -9,19 +10,12 @@
 namespace {
 
 // Every family present: readings taken, both alarms enabled, one of them on.
-struct MetricsState {
-  ChartState chart;
-  ChartStatistics stats;
-  float temp = 21.37f, humi = 45.25f;
-  ProbeIdentity probe;
-  Settings settings;
-  LocaleFacts locale;
-  char sep = ',';
-  FakeClock clock;
+struct MetricsState : LiveState<FakeClock> {
   ReadingCounters counters{123456, 17, true, 1710411300045};
   AlarmState alarms;
 
   MetricsState() {
+    temp = 21.37f;
     chart.ChartDepth = 4000;
     probe.serial = "TSIM-2024/0815";
     settings.AlarmTempEnabled = true;
@@ -34,7 +28,7 @@ struct MetricsState {
     alarms.TempAlarmHigh = true;
   }
   WebInputs Inputs() {
-    WebInputs in{chart, stats, temp, humi, probe, settings, locale, sep, clock};
+    WebInputs in = LiveState::Inputs();
     in.counters = &counters;
     in.alarms = &alarms;
     return in;

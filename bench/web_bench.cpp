@@ -6,6 +6,7 @@
 #include "chart/chart_point.h"
 #include "chart/chart_statistics.h"
 #include "common/datetime.h"
+#include "support/live_state.h"
 #include "support/test_support.h"
 #include "web/http_server.h"
 #include "web/page_builder.h"
@@ -14,19 +15,11 @@
 namespace {
 
 // A full store: a slow wave over the whole shown window, as a day of readings gives.
-struct LiveState {
-  ChartState chart;
-  ChartStatistics stats;
-  float temp = 21.5f, humi = 45.25f;
-  ProbeIdentity probe;
-  Settings settings;
-  LocaleFacts locale;
-  char sep = ',';
-  FakeClock clock;
+struct FullStore : LiveState<FakeClock> {
   TempDir dir;
-  std::string path = dir / "Tavrel.html.template";
 
-  LiveState() {
+  FullStore() {
+    template_path = dir / "Tavrel.html.template";
     const double start = ToOleDate({2024, 12, 14, 0, 0, 0, 0});
     for (int i = 0; i <= kNewestRecord; ++i) {
       const float t = 21.0f + 3.0f * static_cast<float>(std::sin(i / 40.0));
@@ -54,17 +47,13 @@ struct LiveState {
       sample =
           "<html><body>%time% %date% %temp% %humi% %probe% %name% %descr% %svg% %statt% %stath% %statd%</body></html>";
     }
-    WriteWholeFile(path, sample);
-  }
-
-  WebInputs Inputs() {
-    return WebInputs{chart, stats, temp, humi, probe, settings, locale, sep, clock, [this] { return path; }};
+    WriteWholeFile(template_path, sample);
   }
 };
 
 // A page request as served: the template read from disk, the SVG rebuilt, the variables filled.
 void BM_BuildPageTextWithSvg(benchmark::State& state) {
-  LiveState s;
+  FullStore s;
   WebInputs in = s.Inputs();
   ServerLog log(s.clock, s.locale);
   PageBuilder builder;
@@ -79,7 +68,7 @@ void BM_BuildPageTextWithSvg(benchmark::State& state) {
 BENCHMARK(BM_BuildPageTextWithSvg);
 
 void BM_BuildTableText(benchmark::State& state) {
-  LiveState s;
+  FullStore s;
   for (auto _ : state) {
     std::string table = BuildTableText(s.chart, s.probe, s.settings, s.locale, s.sep);
     benchmark::DoNotOptimize(table);
@@ -89,7 +78,7 @@ BENCHMARK(BM_BuildTableText);
 
 // The whole logic of one receive event: recognition, page, framing, log lines.
 void BM_ReceivePageRequest(benchmark::State& state) {
-  LiveState s;
+  FullStore s;
   HttpServer server(s.Inputs());
   for (auto _ : state) {
     auto response = server.Receive("GET / HTTP/1.1\r\nHost: localhost\r\n\r\n", "127.0.0.1");

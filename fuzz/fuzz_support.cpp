@@ -52,19 +52,6 @@ FuzzLiveState::FuzzLiveState() {
   template_path = FuzzFolder() + "/missing.template";
 }
 
-WebInputs FuzzLiveState::Inputs() {
-  return WebInputs{.chart = chart,
-                   .stats = stats,
-                   .PublishedTemp = temp,
-                   .PublishedHumi = humi,
-                   .probe = probe,
-                   .settings = settings,
-                   .locale = locale,
-                   .decimal_separator = sep,
-                   .clock = clock,
-                   .PageTemplateFile = [this] { return template_path; }};
-}
-
 uint8_t FuzzReader::Byte() {
   return pos_ < size_ ? data_[pos_++] : 0;
 }

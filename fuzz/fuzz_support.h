@@ -11,6 +11,7 @@
 #include "common/locale_facts.h"
 #include "probe/probe.h"
 #include "storage/settings.h"
+#include "support/live_state.h"
 #include "web/web_inputs.h"
 
 /// A private folder for the files a target hands to the code under test, removed at exit.
@@ -30,19 +31,8 @@ class FixedClock : public Clock {
 
 /// A live state like the running program's: a few points at the newest end of the store and
 /// statistics computed from them.
-struct FuzzLiveState {
-  ChartState chart;
-  ChartStatistics stats;
-  float temp = 21.5f, humi = 45.25f;
-  ProbeIdentity probe;
-  Settings settings;
-  LocaleFacts locale;
-  char sep = ',';
-  FixedClock clock;
-  std::string template_path;
-
+struct FuzzLiveState : LiveState<FixedClock> {
   FuzzLiveState();
-  WebInputs Inputs();
 };
 
 /// Reads values off the front of the fuzz input; past the end everything reads as zero.

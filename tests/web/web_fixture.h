@@ -3,28 +3,18 @@
 #include <string>
 
 #include "chart/chart_point.h"
-#include "chart/chart_statistics.h"
-#include "common/locale_facts.h"
-#include "probe/probe.h"
-#include "storage/settings.h"
+#include "support/live_state.h"
 #include "support/test_support.h"
-#include "web/web_inputs.h"
 
 /// A small live state: three points at the newest end of the store, hand-set statistics, a
 /// template path in a temporary folder that does not exist until a test writes it.
-struct WebFixture {
-  ChartState chart;
-  ChartStatistics stats;
-  float temp = 21.5f, humi = 45.3f;
-  ProbeIdentity probe;
-  Settings settings;
-  LocaleFacts locale;
-  char sep = '.';
-  FakeClock clock;
+struct WebFixture : LiveState<FakeClock> {
   TempDir dir;
-  std::string template_path = dir / "Tavrel.html.template";
 
   WebFixture() {
+    humi = 45.3f;
+    sep = '.';
+    template_path = dir / "Tavrel.html.template";
     clock.now = LocalDateTime{2024, 12, 14, 10, 15, 0, 0};
     probe.serial = "SN-1/23";
     probe.cal_date = "2024-01-02";
@@ -45,18 +35,5 @@ struct WebFixture {
     stats.HumiScale = 5;
     stats.StatTempHtml = "Max 31.00&deg;  Min -5.50&deg;  &Delta; 36.50";
     stats.StatHumiHtml = "Max 61.00%  Min 45.00%  &Delta; 16.00";
-  }
-
-  WebInputs Inputs() {
-    return WebInputs{.chart = chart,
-                     .stats = stats,
-                     .PublishedTemp = temp,
-                     .PublishedHumi = humi,
-                     .probe = probe,
-                     .settings = settings,
-                     .locale = locale,
-                     .decimal_separator = sep,
-                     .clock = clock,
-                     .PageTemplateFile = [this] { return template_path; }};
   }
 };
