@@ -58,7 +58,8 @@ struct Bench {
 // Most ticks: the gate says no, the countdown is refreshed.
 void BM_TickWithoutReading(benchmark::State& st) {
   Bench b;
-  for (auto _ : st) b.reader.Timer1Timer();
+  for (auto _ : st)
+    b.reader.Timer1Timer();
 }
 BENCHMARK(BM_TickWithoutReading);
 

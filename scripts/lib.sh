@@ -3,7 +3,7 @@
 root=$(cd "$(dirname "$0")/.." && pwd)
 
 # The packages the program, its tests and its benchmarks build with.
-TAVREL_PACKAGES="cmake ninja-build g++ pkg-config qt6-base-dev libgl-dev libsimpleini-dev \
+TAVREL_PACKAGES="cmake ninja-build g++ pkg-config qt6-base-dev libgl-dev \
 googletest libgtest-dev libgmock-dev libbenchmark-dev fonts-dejavu-core curl desktop-file-utils dpkg-dev \
 libmosquitto-dev nlohmann-json3-dev mosquitto mosquitto-clients openssl"
 # The metrics tests: Debian's Prometheus (with promtool) scrapes the program.

@@ -22,9 +22,9 @@ static_assert(offsetof(ChartPoint, TempMin) == 0 && offsetof(ChartPoint, TempMax
                   offsetof(ChartPoint, Stamp) == 24,
               "chart point layout is fixed by the chart file");
 
-constexpr int kChartRecords = 4002;    ///< indices 0..4001; 4001 is the spare record
+constexpr int kChartRecords = 4002;  ///< indices 0..4001; 4001 is the spare record
 constexpr int kNewestRecord = 4000;
-constexpr int kFirstShownRecord = 3640;  ///< the 361 newest records are shown
+constexpr int kFirstShownRecord = 3640;                                ///< the 361 newest records are shown
 constexpr size_t kChartFileSize = kChartRecords * sizeof(ChartPoint);  // 128064
 
 /// The chart store and its interval state.

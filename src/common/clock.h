@@ -16,4 +16,6 @@ class Clock {
 };
 
 /// Signed difference a - b of two tick counts.
-inline int64_t TickDiff(uint64_t a, uint64_t b) { return static_cast<int64_t>(a - b); }
+inline int64_t TickDiff(uint64_t a, uint64_t b) {
+  return static_cast<int64_t>(a - b);
+}

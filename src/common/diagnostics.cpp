@@ -24,4 +24,3 @@ void WriteDiagnosticLine(std::string_view text) {
   std::fwrite(line.data(), 1, line.size(), stderr);
   std::fflush(stderr);
 }
-

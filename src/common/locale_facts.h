@@ -13,10 +13,8 @@ struct LocaleFacts {
   /// H HH h hh m mm s ss AP ap, quoted 'text'); a time-zone letter is never present.
   std::string short_date_pattern = "dd/MM/yyyy";
   std::string long_time_pattern = "HH:mm:ss";
-  std::array<std::string, 12> month_names{"January", "February", "March",     "April",
-                                          "May",     "June",     "July",      "August",
-                                          "September", "October", "November", "December"};
+  std::array<std::string, 12> month_names{"January", "February", "March",     "April",   "May",      "June",
+                                          "July",    "August",   "September", "October", "November", "December"};
   /// Sunday first.
-  std::array<std::string, 7> day_names{"Sunday",   "Monday", "Tuesday", "Wednesday",
-                                       "Thursday", "Friday", "Saturday"};
+  std::array<std::string, 7> day_names{"Sunday", "Monday", "Tuesday", "Wednesday", "Thursday", "Friday", "Saturday"};
 };

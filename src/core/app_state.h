@@ -19,7 +19,7 @@ struct CycleState {
   int16_t ProbeResult = 0;
   uint64_t LastReadTick = 0;
   LogAccumulators log;
-  int32_t LastStoreMinute = 66;     ///< 66: the first boundary is always taken
+  int32_t LastStoreMinute = 66;      ///< 66: the first boundary is always taken
   std::string ActivityGlyph = "xx";  ///< from the first good reading on, one of U+00AB..U+00AE
   /// Counted for /metrics.
   ReadingCounters counters;

@@ -10,11 +10,11 @@
 #include "chart/chart_store.h"
 #include "common/diagnostics.h"
 #include "common/format.h"
+#include "mqtt/mqtt_link.h"
 #include "platform/platform.h"
 #include "storage/batch_templates.h"
 #include "storage/config_file.h"
 #include "storage/measurement_log.h"
-#include "mqtt/mqtt_link.h"
 #include "web/page_builder.h"
 
 #ifndef TAVREL_MAKER_URL

@@ -27,7 +27,8 @@ LocaleFacts LocaleFactsFrom(const QLocale& locale) {
   f.long_time_pattern = time.toStdString();
   f.date_separator = SeparatorIn(date, '/');
   f.time_separator = SeparatorIn(time, ':');
-  for (int m = 1; m <= 12; ++m) f.month_names[m - 1] = locale.monthName(m, QLocale::LongFormat).toStdString();
+  for (int m = 1; m <= 12; ++m)
+    f.month_names[m - 1] = locale.monthName(m, QLocale::LongFormat).toStdString();
   for (int d = 0; d < 7; ++d)  // Qt counts Monday as 1 and Sunday as 7
     f.day_names[d] = locale.dayName(d == 0 ? 7 : d, QLocale::LongFormat).toStdString();
   return f;

@@ -675,10 +675,18 @@ bool MainWindow::AskYesNo(const std::string& text) {
 }
 
 void MainWindow::CreateHttpServer(int port) {
-  WebInputs inputs{state_.chart,  state_.stats,  state_.cycle.PublishedTemp, state_.cycle.PublishedHumi,
-                   state_.probe,  state_.settings, state_.locale,           state_.decimal_separator,
-                   *services_.clock, [this] { return reader_->PageTemplateFile(); },
-                   &state_.cycle.counters, &state_.alarms};
+  WebInputs inputs{state_.chart,
+                   state_.stats,
+                   state_.cycle.PublishedTemp,
+                   state_.cycle.PublishedHumi,
+                   state_.probe,
+                   state_.settings,
+                   state_.locale,
+                   state_.decimal_separator,
+                   *services_.clock,
+                   [this] { return reader_->PageTemplateFile(); },
+                   &state_.cycle.counters,
+                   &state_.alarms};
   http_form_ = new Thttpform(std::move(inputs), port, this);
   http_item_->setEnabled(true);
   connect(http_item_, &QAction::triggered, http_form_, &Thttpform::ShowLog);

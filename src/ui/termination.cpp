@@ -27,7 +27,8 @@ TerminationWatcher::TerminationWatcher(QObject* parent) : QObject(parent) {
   sa.sa_handler = OnSignal;
   sigemptyset(&sa.sa_mask);
   sa.sa_flags = SA_RESTART;
-  for (int sig : {SIGTERM, SIGINT, SIGHUP}) sigaction(sig, &sa, nullptr);
+  for (int sig : {SIGTERM, SIGINT, SIGHUP})
+    sigaction(sig, &sa, nullptr);
 #endif
 }
 
@@ -35,7 +36,8 @@ TerminationWatcher::~TerminationWatcher() {
 #ifndef _WIN32
   struct sigaction sa {};
   sa.sa_handler = SIG_DFL;
-  for (int sig : {SIGTERM, SIGINT, SIGHUP}) sigaction(sig, &sa, nullptr);
+  for (int sig : {SIGTERM, SIGINT, SIGHUP})
+    sigaction(sig, &sa, nullptr);
 #endif
 }
 

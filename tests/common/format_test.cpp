@@ -2,8 +2,8 @@
 
 #include <gtest/gtest.h>
 
-#include <cmath>
 #include <charconv>
+#include <cmath>
 #include <limits>
 #include <random>
 

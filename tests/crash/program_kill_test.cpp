@@ -60,8 +60,7 @@ TEST(ProgramKilledAroundTermination, ChartFileIsTheOldOrTheNewImage) {
     program.WriteConfig("[Configuration]\nHttpPort=0\nChartUpdateTime=1\n");
     program.Start({"/H"});
     const long want = 1 + reads(random);  // the start-up reading plus one or two of the cycle
-    ASSERT_TRUE(WaitFor([&] { return Reads(calls) >= want; }, 20s))
-        << program.output();
+    ASSERT_TRUE(WaitFor([&] { return Reads(calls) >= want; }, 20s)) << program.output();
     program.Signal(SIGTERM);
     std::this_thread::sleep_for(std::chrono::microseconds(delay_us(random)));
     program.Signal(SIGKILL);
@@ -78,7 +77,8 @@ TEST(ProgramKilledAroundTermination, ChartFileIsTheOldOrTheNewImage) {
     const std::string image = ReadWholeFile(path);
     ASSERT_EQ(image.size(), kChartFileSize);
     bool extends = false;
-    for (int n = 0; n <= 4 && !extends; ++n) extends = ExtendsBy(previous, image, n);
+    for (int n = 0; n <= 4 && !extends; ++n)
+      extends = ExtendsBy(previous, image, n);
     ASSERT_TRUE(extends) << "the chart file is neither the old image nor the old one with new points";
     previous = image;
     file_seen = true;

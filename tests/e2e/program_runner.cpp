@@ -9,8 +9,8 @@
 
 #include <climits>
 #include <cstdio>
-#include <filesystem>
 #include <cstdlib>
+#include <filesystem>
 #include <fstream>
 #include <thread>
 
@@ -35,20 +35,24 @@ void ProgramRunner::Start(const std::vector<std::string>& args) {
       {"LANG", "C.UTF-8"},
       {"LC_ALL", "C.UTF-8"},
   };
-  for (const auto& [k, v] : env) vars[k] = v;
+  for (const auto& [k, v] : env)
+    vars[k] = v;
   std::string out = home_ + "/program-output.txt";
   pid_ = fork();
   if (pid_ == 0) {
     for (const auto& [k, v] : vars) {
-      if (v.empty()) unsetenv(k.c_str());
-      else setenv(k.c_str(), v.c_str(), 1);
+      if (v.empty())
+        unsetenv(k.c_str());
+      else
+        setenv(k.c_str(), v.c_str(), 1);
     }
     FILE* f = freopen(out.c_str(), "w", stdout);
     (void)f;
     dup2(fileno(stdout), fileno(stderr));
     std::vector<char*> argv{program.data()};
     std::vector<std::string> copy = args;
-    for (auto& a : copy) argv.push_back(a.data());
+    for (auto& a : copy)
+      argv.push_back(a.data());
     argv.push_back(nullptr);
     execv(program.c_str(), argv.data());
     _exit(127);
@@ -98,12 +102,15 @@ std::string Capture(const std::string& command) {
   if (!p) return out;
   char buf[4096];
   size_t n;
-  while ((n = fread(buf, 1, sizeof buf, p)) > 0) out.append(buf, n);
+  while ((n = fread(buf, 1, sizeof buf, p)) > 0)
+    out.append(buf, n);
   pclose(p);
   return out;
 }
 
-std::string ProgramRunner::output() const { return ReadWholeFile(home_ + "/program-output.txt"); }
+std::string ProgramRunner::output() const {
+  return ReadWholeFile(home_ + "/program-output.txt");
+}
 
 bool WaitFor(const std::function<bool()>& done, std::chrono::milliseconds timeout) {
   const auto end = std::chrono::steady_clock::now() + timeout;
@@ -118,6 +125,7 @@ std::vector<std::string> ReadLines(const std::string& path) {
   std::vector<std::string> lines;
   std::ifstream in(path);
   std::string line;
-  while (std::getline(in, line)) lines.push_back(line);
+  while (std::getline(in, line))
+    lines.push_back(line);
   return lines;
 }

@@ -22,7 +22,10 @@ std::vector<std::string> Names(const std::string& folder) {
 }
 
 // CR LF, a lone LF, NUL and Ctrl-Z: a text-mode write or read would alter or cut these.
-const std::string kAwkwardBytes("line\r\nnext\n\0\x1a" "after\xff", 19);
+const std::string kAwkwardBytes(
+    "line\r\nnext\n\0\x1a"
+    "after\xff",
+    19);
 
 TEST(WriteFileAtomic, WritesExactBytesAndLeavesNoTempFile) {
   TempDir tmp;
@@ -111,7 +114,8 @@ TEST(SystemErrorText, IsOneTextWithoutLineEnd) {
     EXPECT_NE(text.back(), '\n');
     EXPECT_NE(text.back(), '\r');
     EXPECT_NE(text.back(), ' ');
-    for (const auto& other : texts) EXPECT_NE(text, other);
+    for (const auto& other : texts)
+      EXPECT_NE(text, other);
     texts.push_back(text);
   }
   // A code the system has no text for still gives something to show.

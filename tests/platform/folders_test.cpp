@@ -58,7 +58,7 @@ class ScopedEnv {
   }
 
  private:
-  std::vector<std::pair<std::string, std::optional<std::string>>> saved_;
+  std::vector<std::pair<std::string, std::optional<std::string> > > saved_;
 };
 
 struct FolderCase {
@@ -71,7 +71,8 @@ struct FolderCase {
 };
 
 std::string Fill(std::string text, const std::string& tmp) {
-  for (size_t pos; (pos = text.find("{t}")) != std::string::npos;) text.replace(pos, 3, tmp);
+  for (size_t pos; (pos = text.find("{t}")) != std::string::npos;)
+    text.replace(pos, 3, tmp);
   return text;
 }
 
@@ -93,22 +94,21 @@ TEST_P(SpecialFolders, FollowTheXdgRules) {
 
 INSTANTIATE_TEST_SUITE_P(
     Cases, SpecialFolders,
-    testing::Values(
-        FolderCase{"HomeOnly", "{t}", std::nullopt, nullptr, "{t}/.config", "{t}/Documents"},
-        FolderCase{"HomeWithTrailingSlash", "{t}/", std::nullopt, nullptr, "{t}/.config", "{t}/Documents"},
-        FolderCase{"XdgConfigHome", "{t}", "{t}/cfg", nullptr, "{t}/cfg", "{t}/Documents"},
-        // The XDG rules ignore relative paths in these variables.
-        FolderCase{"RelativeXdgConfigHomeIgnored", "{t}", "cfg", nullptr, "{t}/.config", "{t}/Documents"},
-        FolderCase{"UserDirsRelativeToHome", "{t}", std::nullopt,
-                   "# written by xdg-user-dirs-update\nXDG_DESKTOP_DIR=\"$HOME/Desktop\"\n"
-                   "XDG_DOCUMENTS_DIR=\"$HOME/Dokumente\"\n",
-                   "{t}/.config", "{t}/Dokumente"},
-        FolderCase{"UserDirsAbsolute", "{t}", "{t}/cfg", "XDG_DOCUMENTS_DIR=\"/srv/papers\"\n", "{t}/cfg",
-                   "/srv/papers"},
-        // Pointing the folder at home itself switches it off; the default takes over.
-        FolderCase{"UserDirsDisabled", "{t}", std::nullopt, "XDG_DOCUMENTS_DIR=\"$HOME/\"\n", "{t}/.config",
-                   "{t}/Documents"},
-        FolderCase{"NoHome", std::nullopt, std::nullopt, nullptr, "", ""}),
+    testing::Values(FolderCase{"HomeOnly", "{t}", std::nullopt, nullptr, "{t}/.config", "{t}/Documents"},
+                    FolderCase{"HomeWithTrailingSlash", "{t}/", std::nullopt, nullptr, "{t}/.config", "{t}/Documents"},
+                    FolderCase{"XdgConfigHome", "{t}", "{t}/cfg", nullptr, "{t}/cfg", "{t}/Documents"},
+                    // The XDG rules ignore relative paths in these variables.
+                    FolderCase{"RelativeXdgConfigHomeIgnored", "{t}", "cfg", nullptr, "{t}/.config", "{t}/Documents"},
+                    FolderCase{"UserDirsRelativeToHome", "{t}", std::nullopt,
+                               "# written by xdg-user-dirs-update\nXDG_DESKTOP_DIR=\"$HOME/Desktop\"\n"
+                               "XDG_DOCUMENTS_DIR=\"$HOME/Dokumente\"\n",
+                               "{t}/.config", "{t}/Dokumente"},
+                    FolderCase{"UserDirsAbsolute", "{t}", "{t}/cfg", "XDG_DOCUMENTS_DIR=\"/srv/papers\"\n", "{t}/cfg",
+                               "/srv/papers"},
+                    // Pointing the folder at home itself switches it off; the default takes over.
+                    FolderCase{"UserDirsDisabled", "{t}", std::nullopt, "XDG_DOCUMENTS_DIR=\"$HOME/\"\n", "{t}/.config",
+                               "{t}/Documents"},
+                    FolderCase{"NoHome", std::nullopt, std::nullopt, nullptr, "", ""}),
     [](const testing::TestParamInfo<FolderCase>& info) { return std::string(info.param.name); });
 
 #endif
@@ -166,8 +166,8 @@ TEST(SystemClock, NowAgreesWithTheCLibrary) {
 #else
   localtime_r(&t, &parts);
 #endif
-  LocalDateTime expected{parts.tm_year + 1900, parts.tm_mon + 1, parts.tm_mday, parts.tm_hour,
-                         parts.tm_min,         parts.tm_sec,     0};
+  LocalDateTime expected{
+      parts.tm_year + 1900, parts.tm_mon + 1, parts.tm_mday, parts.tm_hour, parts.tm_min, parts.tm_sec, 0};
   double seconds_apart = (ToOleDate(clock.Now()) - ToOleDate(expected)) * 86400.0;
   EXPECT_GT(seconds_apart, -5.0);
   EXPECT_LT(seconds_apart, 5.0);

@@ -37,8 +37,8 @@ TEST(OpenLibrary, LoadsTheSimulatedDriverWithItsFourFunctions) {
   void* lib = platform::OpenLibrary(path, &error);
   ASSERT_NE(lib, nullptr) << error;
 
-  for (const char* name : {"RododiRoverOpenUnit", "RododiRoverGetUnitInfo", "RododiRoverGetSingleValue",
-                           "RododiRoverCloseUnit"}) {
+  for (const char* name :
+       {"RododiRoverOpenUnit", "RododiRoverGetUnitInfo", "RododiRoverGetSingleValue", "RododiRoverCloseUnit"}) {
     EXPECT_NE(platform::LibrarySymbol(lib, name, &error), nullptr) << name << ": " << error;
   }
   error.clear();
@@ -46,7 +46,8 @@ TEST(OpenLibrary, LoadsTheSimulatedDriverWithItsFourFunctions) {
   EXPECT_NE(error.find("RododiRoverNoSuchCall"), std::string::npos) << error;
 
   // Called through the driver's own types, so a wrong calling convention would show.
-  auto info = reinterpret_cast<RododiRoverGetUnitInfoFn>(platform::LibrarySymbol(lib, "RododiRoverGetUnitInfo", &error));
+  auto info =
+      reinterpret_cast<RododiRoverGetUnitInfoFn>(platform::LibrarySymbol(lib, "RododiRoverGetUnitInfo", &error));
   ASSERT_NE(info, nullptr);
   char buffer[32] = {};
   info(0, buffer, 30, 0);

@@ -37,7 +37,8 @@ std::string WaitForFile(const std::string& path) {
 
 std::string Recorded(const std::vector<std::string>& args) {
   std::string out;
-  for (const auto& a : args) out += a + '\0';
+  for (const auto& a : args)
+    out += a + '\0';
   return out;
 }
 
@@ -60,7 +61,8 @@ const bool kRunAsEchoHelper = [] {
   {
     std::ofstream f(out + ".part", std::ios::binary);
     if (!go) f << "waited" << '\0';
-    for (int i = 3; go && i < __argc; ++i) f << __argv[i] << '\0';
+    for (int i = 3; go && i < __argc; ++i)
+      f << __argv[i] << '\0';
   }
   std::filesystem::rename(out + ".part", out);
   std::_Exit(0);
@@ -106,9 +108,9 @@ int CountChildren() {
 #endif
 
 TEST(StartProgram, PassesEveryArgumentUnchangedWithoutWaiting) {
-  const std::vector<std::string> args = {
-      "plain", "with blank", "", "\"quoted\"", "a\"b", "back\\slash\\", "trailing\\\\", "\\\"",
-      ";&|<>$`%^", "%PATH%", "$(echo no)", "line\nbreak", "tab\there", "Ümlaut °C"};
+  const std::vector<std::string> args = {"plain",         "with blank",   "",          "\"quoted\"", "a\"b",
+                                         "back\\slash\\", "trailing\\\\", "\\\"",      ";&|<>$`%^",  "%PATH%",
+                                         "$(echo no)",    "line\nbreak",  "tab\there", "Ümlaut °C"};
   TempDir tmp;
   std::string out = Join(tmp.path(), "args.out");
   Echo echo = MakeEcho(tmp, out);
@@ -142,7 +144,9 @@ TEST(StartProgram, RefusesAFolderAndAFileItCannotStart) {
 #ifndef _WIN32
   // Executable by its mode bits, but in no format the system can start.
   std::string junk = tmp / "junk";
-  WriteWholeFile(junk, std::string("\x7f" "ELF junk", 8));
+  WriteWholeFile(junk, std::string("\x7f"
+                                   "ELF junk",
+                                   8));
   chmod(junk.c_str(), 0755);
   EXPECT_FALSE(platform::StartProgram(junk, {}));
 #endif
@@ -163,7 +167,9 @@ TEST(StartCommandLine, RunsTheCommandLineAsGiven) {
 
 #else
 
-TEST(StartCommandLine, IsWindowsOnly) { EXPECT_FALSE(platform::StartCommandLine("/bin/true", true)); }
+TEST(StartCommandLine, IsWindowsOnly) {
+  EXPECT_FALSE(platform::StartCommandLine("/bin/true", true));
+}
 
 #endif
 
@@ -187,22 +193,24 @@ TEST_P(BuildCommandLine, QuotesAsTheCRuntimeSplits) {
 
 INSTANTIATE_TEST_SUITE_P(
     Cases, BuildCommandLine,
-    testing::Values(
-        CommandLineCase{"C:\\Program Files\\t.exe", {}, true, "\"C:\\Program Files\\t.exe\""},
-        CommandLineCase{"t.exe", {"a", "b c", ""}, true, "\"t.exe\" a \"b c\" \"\""},
-        CommandLineCase{"t.exe", {"a\"b", "c:\\dir\\"}, true, "\"t.exe\" \"a\\\"b\" c:\\dir\\"},
-        // Backslashes double only before a quote, the closing one included.
-        CommandLineCase{"t.exe", {"c:\\my dir\\", "x\\\"y z"}, true, "\"t.exe\" \"c:\\my dir\\\\\" \"x\\\\\\\"y z\""},
-        CommandLineCase{"t.exe", {"line\nbreak", "&|<>%"}, true, "\"t.exe\" \"line\nbreak\" &|<>%"},
-        CommandLineCase{"bad\"name.exe", {}, false, "unchanged"},
-        CommandLineCase{"", {}, false, "unchanged"},
-        // The command interpreter runs batch files: nothing that it would expand or obey passes.
-        CommandLineCase{"C:\\a\\Alarm.bat", {"TEMP_HI", "2346", "a b", "x;y"}, true,
-                        "\"C:\\a\\Alarm.bat\" TEMP_HI 2346 \"a b\" \"x;y\""},
-        CommandLineCase{"C:\\a\\Alarm.BAT", {"S&calc"}, false, "unchanged"},
-        CommandLineCase{"run.cmd", {"%PATH%"}, false, "unchanged"},
-        CommandLineCase{"run.cmd", {"a\"b"}, false, "unchanged"},
-        CommandLineCase{"run.cmd", {"x^y"}, false, "unchanged"},
-        CommandLineCase{"C:\\dir.bat\\t.exe", {"a&b"}, true, "\"C:\\dir.bat\\t.exe\" a&b"}));
+    testing::Values(CommandLineCase{"C:\\Program Files\\t.exe", {}, true, "\"C:\\Program Files\\t.exe\""},
+                    CommandLineCase{"t.exe", {"a", "b c", ""}, true, "\"t.exe\" a \"b c\" \"\""},
+                    CommandLineCase{"t.exe", {"a\"b", "c:\\dir\\"}, true, "\"t.exe\" \"a\\\"b\" c:\\dir\\"},
+                    // Backslashes double only before a quote, the closing one included.
+                    CommandLineCase{
+                        "t.exe", {"c:\\my dir\\", "x\\\"y z"}, true, "\"t.exe\" \"c:\\my dir\\\\\" \"x\\\\\\\"y z\""},
+                    CommandLineCase{"t.exe", {"line\nbreak", "&|<>%"}, true, "\"t.exe\" \"line\nbreak\" &|<>%"},
+                    CommandLineCase{"bad\"name.exe", {}, false, "unchanged"},
+                    CommandLineCase{"", {}, false, "unchanged"},
+                    // The command interpreter runs batch files: nothing that it would expand or obey passes.
+                    CommandLineCase{"C:\\a\\Alarm.bat",
+                                    {"TEMP_HI", "2346", "a b", "x;y"},
+                                    true,
+                                    "\"C:\\a\\Alarm.bat\" TEMP_HI 2346 \"a b\" \"x;y\""},
+                    CommandLineCase{"C:\\a\\Alarm.BAT", {"S&calc"}, false, "unchanged"},
+                    CommandLineCase{"run.cmd", {"%PATH%"}, false, "unchanged"},
+                    CommandLineCase{"run.cmd", {"a\"b"}, false, "unchanged"},
+                    CommandLineCase{"run.cmd", {"x^y"}, false, "unchanged"},
+                    CommandLineCase{"C:\\dir.bat\\t.exe", {"a&b"}, true, "\"C:\\dir.bat\\t.exe\" a&b"}));
 
 }  // namespace

@@ -1,5 +1,7 @@
 // The countdown's label in the menu bar: what it paints is what a plain label there paints, and a
 // new text repaints the label alone, never the menu bar beneath it.
+#include "ui/menu_bar_label.h"
+
 #include <gtest/gtest.h>
 
 #include <QApplication>
@@ -8,8 +10,6 @@
 #include <QMenuBar>
 #include <QPaintEvent>
 #include <QTest>
-
-#include "ui/menu_bar_label.h"
 
 namespace {
 

@@ -42,7 +42,9 @@ LocalDateTime SystemClock::Now() const {
   return dt;
 }
 
-char PathDelimiter() { return '/'; }
+char PathDelimiter() {
+  return '/';
+}
 
 std::string GetEnv(const char* name) {
   const char* v = std::getenv(name);
@@ -51,7 +53,8 @@ std::string GetEnv(const char* name) {
 
 static std::string HomeFolder() {
   std::string home = GetEnv("HOME");
-  while (home.size() > 1 && home.back() == '/') home.pop_back();
+  while (home.size() > 1 && home.back() == '/')
+    home.pop_back();
   return home;
 }
 
@@ -96,12 +99,12 @@ std::string ExecutableFolder() {
 }
 
 bool FolderExists(const std::string& path) {
-  struct stat st{};
+  struct stat st {};
   return stat(path.c_str(), &st) == 0 && S_ISDIR(st.st_mode);
 }
 
 bool FileExists(const std::string& path) {
-  struct stat st{};
+  struct stat st {};
   return stat(path.c_str(), &st) == 0 && !S_ISDIR(st.st_mode);
 }
 
@@ -116,7 +119,9 @@ bool CreateFolders(const std::string& path) {
   return FolderExists(path);
 }
 
-int LastErrorCode() { return errno; }
+int LastErrorCode() {
+  return errno;
+}
 
 std::string SystemErrorText(int code) {
   char buf[256];
@@ -216,7 +221,7 @@ FileResult WriteFileAtomic(const std::string& link_path, const std::string& byte
 FileResult ReadFile(const std::string& path, std::string* bytes, size_t max_bytes) {
   int fd = open(path.c_str(), O_RDONLY | O_CLOEXEC);
   if (fd < 0) return {false, errno};
-  struct stat st{};
+  struct stat st {};
   if (fstat(fd, &st) == 0 && S_ISDIR(st.st_mode)) {
     close(fd);
     return {false, EISDIR};
@@ -280,7 +285,8 @@ bool StartProgram(const std::string& program, const std::vector<std::string>& ar
   if (access(program.c_str(), X_OK) != 0) return false;
   std::vector<char*> argv;
   argv.push_back(const_cast<char*>(program.c_str()));
-  for (const auto& a : args) argv.push_back(const_cast<char*>(a.c_str()));
+  for (const auto& a : args)
+    argv.push_back(const_cast<char*>(a.c_str()));
   argv.push_back(nullptr);
   // The grandchild reports a failed exec through this pipe; a successful exec closes it silently.
   int report[2];
@@ -325,7 +331,9 @@ bool StartProgram(const std::string& program, const std::vector<std::string>& ar
   return got == 0 && WIFEXITED(status) && WEXITSTATUS(status) == 0;
 }
 
-bool StartCommandLine(const std::string&, bool) { return false; }
+bool StartCommandLine(const std::string&, bool) {
+  return false;
+}
 
 bool OpenWithDesktop(const std::string& target) {
   for (const char* opener : {"/usr/bin/xdg-open", "/usr/local/bin/xdg-open", "/usr/bin/gio"}) {
@@ -360,12 +368,16 @@ void CloseLibrary(void* library) {
   if (library) dlclose(library);
 }
 
-std::string DriverLibraryName() { return "libRododiRover.so"; }
+std::string DriverLibraryName() {
+  return "libRododiRover.so";
+}
 
 std::vector<std::string> DriverLibraryCandidates() {
   return {ExecutableFolder() + DriverLibraryName(), DriverLibraryName()};
 }
 
-int DefaultHttpPort() { return 8080; }
+int DefaultHttpPort() {
+  return 8080;
+}
 
 }  // namespace platform

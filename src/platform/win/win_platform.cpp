@@ -18,7 +18,9 @@
 // page, as the program's files are.
 namespace platform {
 
-uint64_t SystemClock::TickMs() const { return GetTickCount64(); }
+uint64_t SystemClock::TickMs() const {
+  return GetTickCount64();
+}
 
 LocalDateTime SystemClock::Now() const {
   SYSTEMTIME st{};
@@ -34,7 +36,9 @@ LocalDateTime SystemClock::Now() const {
   return dt;
 }
 
-char PathDelimiter() { return '\\'; }
+char PathDelimiter() {
+  return '\\';
+}
 
 std::string GetEnv(const char* name) {
   std::string value(256, '\0');
@@ -54,13 +58,18 @@ static std::string ShellFolder(int csidl) {
   if (FAILED(SHGetFolderPathA(nullptr, csidl, nullptr, SHGFP_TYPE_CURRENT, buf))) return "";
   std::string path = buf;
   // A drive root comes back as "C:\"; every other folder without a delimiter.
-  while (path.size() > 3 && (path.back() == '\\' || path.back() == '/')) path.pop_back();
+  while (path.size() > 3 && (path.back() == '\\' || path.back() == '/'))
+    path.pop_back();
   return path;
 }
 
-std::string AppDataFolder() { return ShellFolder(CSIDL_APPDATA); }
+std::string AppDataFolder() {
+  return ShellFolder(CSIDL_APPDATA);
+}
 
-std::string DocumentsFolder() { return ShellFolder(CSIDL_PERSONAL); }
+std::string DocumentsFolder() {
+  return ShellFolder(CSIDL_PERSONAL);
+}
 
 std::string ExecutableFolder() {
   std::string path(MAX_PATH, '\0');
@@ -77,7 +86,9 @@ std::string ExecutableFolder() {
   return path.substr(0, path.find_last_of("\\/") + 1);
 }
 
-static bool IsDelimiter(char c) { return c == '\\' || c == '/'; }
+static bool IsDelimiter(char c) {
+  return c == '\\' || c == '/';
+}
 
 bool FolderExists(const std::string& path) {
   DWORD attr = GetFileAttributesA(path.c_str());
@@ -94,7 +105,8 @@ static size_t RootLength(const std::string& path) {
   if (path.size() >= 2 && IsDelimiter(path[0]) && IsDelimiter(path[1])) {
     size_t pos = 2;
     for (int part = 0; part < 2 && pos < path.size(); ++part) {
-      while (pos < path.size() && !IsDelimiter(path[pos])) ++pos;
+      while (pos < path.size() && !IsDelimiter(path[pos]))
+        ++pos;
       if (pos < path.size()) ++pos;
     }
     return pos;
@@ -114,14 +126,17 @@ bool CreateFolders(const std::string& path) {
   return FolderExists(path);
 }
 
-int LastErrorCode() { return static_cast<int>(GetLastError()); }
+int LastErrorCode() {
+  return static_cast<int>(GetLastError());
+}
 
 std::string SystemErrorText(int code) {
   char buf[512] = {};
   DWORD n = FormatMessageA(FORMAT_MESSAGE_FROM_SYSTEM | FORMAT_MESSAGE_IGNORE_INSERTS, nullptr,
                            static_cast<DWORD>(code), 0, buf, sizeof buf, nullptr);
   std::string text(buf, n);
-  while (!text.empty() && (text.back() == '\r' || text.back() == '\n' || text.back() == ' ')) text.pop_back();
+  while (!text.empty() && (text.back() == '\r' || text.back() == '\n' || text.back() == ' '))
+    text.pop_back();
   if (text.empty()) text = "Unknown error " + std::to_string(code);
   return text;
 }
@@ -188,8 +203,8 @@ FileResult WriteFileAtomic(const std::string& path, const std::string& bytes) {
 }
 
 FileResult ReadFile(const std::string& path, std::string* bytes, size_t max_bytes) {
-  HANDLE file = CreateFileA(path.c_str(), GENERIC_READ, FILE_SHARE_READ | FILE_SHARE_WRITE | FILE_SHARE_DELETE,
-                            nullptr, OPEN_EXISTING, FILE_ATTRIBUTE_NORMAL, nullptr);
+  HANDLE file = CreateFileA(path.c_str(), GENERIC_READ, FILE_SHARE_READ | FILE_SHARE_WRITE | FILE_SHARE_DELETE, nullptr,
+                            OPEN_EXISTING, FILE_ATTRIBUTE_NORMAL, nullptr);
   if (file == INVALID_HANDLE_VALUE) return {false, static_cast<int>(GetLastError())};
   bytes->clear();
   char buf[65536];

@@ -49,8 +49,8 @@ bool StartCommandLine(const std::string& command_line, bool show_window) {
 }
 
 bool OpenWithDesktop(const std::string& target) {
-  auto result = reinterpret_cast<INT_PTR>(ShellExecuteA(nullptr, "open", target.c_str(), nullptr, nullptr,
-                                                        SW_SHOWNORMAL));
+  auto result =
+      reinterpret_cast<INT_PTR>(ShellExecuteA(nullptr, "open", target.c_str(), nullptr, nullptr, SW_SHOWNORMAL));
   return result > 32;
 }
 
@@ -75,12 +75,16 @@ void CloseLibrary(void* library) {
   if (library) FreeLibrary(static_cast<HMODULE>(library));
 }
 
-std::string DriverLibraryName() { return "RododiRover.dll"; }
+std::string DriverLibraryName() {
+  return "RododiRover.dll";
+}
 
 std::vector<std::string> DriverLibraryCandidates() {
   return {ExecutableFolder() + DriverLibraryName(), DriverLibraryName()};
 }
 
-int DefaultHttpPort() { return 80; }
+int DefaultHttpPort() {
+  return 80;
+}
 
 }  // namespace platform
