@@ -59,7 +59,7 @@ as_root() {
 }
 
 installed_packages() {
-  dpkg-query -W -f='${db:Status-Abbrev} ${binary:Package}\n' 2>/dev/null | awk '$1 == "ii" { print $2 }'
+  { dpkg-query -W -f='${db:Status-Abbrev} ${binary:Package}\n' 2>/dev/null || true; } | awk '$1 == "ii" { print $2 }'
 }
 
 # The system services in files a package list names: systemd units, and init scripts, which
@@ -73,8 +73,8 @@ service_units() {
 known_services() {
   local dir
   for dir in /etc/init.d /lib/systemd/system /usr/lib/systemd/system /etc/systemd/system; do
-    [ -d "$TAVREL_SYSTEM_ROOT$dir" ] && ls "$TAVREL_SYSTEM_ROOT$dir"
-  done | grep -E '^[A-Za-z0-9_.:@-]+$' | sort -u | tr '\n' ' '
+    if [ -d "$TAVREL_SYSTEM_ROOT$dir" ]; then ls "$TAVREL_SYSTEM_ROOT$dir"; fi
+  done | sed -n '/^[A-Za-z0-9_.:@-]*$/p' | sort -u | tr '\n' ' '
 }
 
 policy_rc_d() { echo "$TAVREL_SYSTEM_ROOT/usr/sbin/policy-rc.d"; }
@@ -133,7 +133,7 @@ quiet_new_services() {
     for (i = 1; i <= n; i++) had[b[i]] = 1 } !($0 in had)')
   [ -n "$new" ] || return 0
   # shellcheck disable=SC2086
-  units=$(dpkg-query -L $new 2>/dev/null | service_units)
+  units=$({ dpkg-query -L $new 2>/dev/null || true; } | service_units)
   quieted=""
   failed=""
   # Sockets, paths and timers first: each may start its service again.
@@ -169,8 +169,9 @@ install_missing() {
     recommends=""
     shift
   fi
-  # One query for all of them; dpkg names those it does not know on stderr.
-  have=" $(dpkg-query -W -f='${db:Status-Abbrev} ${Package}\n' "$@" 2>/dev/null | awk '$1 == "ii" { printf "%s ", $2 }')"
+  # One query for all of them; it fails for those dpkg does not know yet (fine, also under pipefail).
+  have=" $({ dpkg-query -W -f='${db:Status-Abbrev} ${Package}\n' "$@" 2>/dev/null || true; } |
+    awk '$1 == "ii" { printf "%s ", $2 }')"
   missing=""
   for pkg in "$@"; do
     case "$have$missing " in *" $pkg "*) continue ;; esac

@@ -21,7 +21,7 @@ words() { printf '%s\n' $* | sort -u | tr '\n' ' '; }
 
 # The tools the scripts and the recorders may use; the rest of the system is out of reach.
 mkdir -p "$work/tools"
-for tool in sh env cat grep sed awk sort tr ls rm chmod ln mkdir touch dirname; do
+for tool in sh bash env cat grep sed awk sort tr ls rm chmod ln mkdir touch dirname; do
   ln -s "$(command -v "$tool")" "$work/tools/$tool"
 done
 
@@ -155,10 +155,9 @@ preinstall() {
   for unit in $(ls "$FAKE/enabled"); do touch "$FAKE/active/$unit"; done
 }
 
-# run_script OUT SCRIPT ARGS...: the exit code in $status, its output in OUT.
+# run_script SCRIPT ARGS...: the exit code in $status, its output in $out.
+out="$work/out"
 run_script() {
-  out=$1
-  shift
   status=0
   env PATH="$work/fake:$work/tools" sh "$repo/scripts/$@" >"$out" 2>&1 || status=$?
 }
@@ -203,7 +202,7 @@ done
 
 # Nothing installed yet.
 new_case nothing-run
-run_script "$work/out" run --install-only
+run_script run --install-only
 expect_status 0
 expect_installs "plain $run_group"
 expect_log "sudo apt-get -o DPkg::Lock::Timeout=900 update -q"
@@ -211,7 +210,7 @@ expect_no_log "^systemctl|^start"
 expect_policy_gone
 
 new_case nothing-quick
-run_script "$work/out" test quick --install-only
+run_script test quick --install-only
 expect_status 0
 expect_set "scripts/test quick" "$quick_groups" "$(sed 's/^plain//' "$FAKE/installs")"
 grep -q '^plain ' "$FAKE/installs" || fail "installed with Recommends: $(cat "$FAKE/installs")"
@@ -226,7 +225,7 @@ expect_policy_gone
 expect_no_log "exporter-fixture@"
 
 new_case nothing-all
-run_script "$work/out" test --install-only
+run_script test --install-only
 expect_status 0
 [ "$(grep -c . "$FAKE/installs")" = 2 ] || fail "expected two apt-get install calls: $(cat "$FAKE/installs")"
 expect_set "scripts/test" "$all_plain" "$(sed -n 's/^plain//p' "$FAKE/installs")"
@@ -238,9 +237,9 @@ new_case everything
 preinstall $all_plain $wine
 for script in "run --install-only" "test quick --install-only" "test --install-only"; do
   # shellcheck disable=SC2086
-  run_script "$work/out" $script
+  run_script $script
   expect_status 0
-  [ ! -s "$work/out" ] || fail "scripts/$script said: $(cat "$work/out")"
+  [ ! -s "$out" ] || fail "scripts/$script said: $(cat "$out")"
 done
 [ ! -s "$FAKE/log" ] || fail "calls made: $(cat "$FAKE/log")"
 for unit in $new_units; do
@@ -250,7 +249,7 @@ done
 # The broker already there, running: left as it was, free to restart while Prometheus is held.
 new_case broker-present
 preinstall mosquitto
-run_script "$work/out" test quick --install-only
+run_script test quick --install-only
 expect_status 0
 case " $(cat "$FAKE/installs") " in *" mosquitto "*) fail "installed again: mosquitto" ;; esac
 expect_log "restart mosquitto.service: allowed"
@@ -265,7 +264,7 @@ new_case own-policy
 printf '#!/bin/sh\n# the user'"'"'s\nexit 0\n' >"$TAVREL_SYSTEM_ROOT/usr/sbin/policy-rc.d"
 chmod 755 "$TAVREL_SYSTEM_ROOT/usr/sbin/policy-rc.d"
 cp "$TAVREL_SYSTEM_ROOT/usr/sbin/policy-rc.d" "$work/own-policy.copy"
-run_script "$work/out" test quick --install-only
+run_script test quick --install-only
 expect_status 0
 cmp -s "$TAVREL_SYSTEM_ROOT/usr/sbin/policy-rc.d" "$work/own-policy.copy" || fail "the user's policy-rc.d changed"
 expect_log "start prometheus.service: allowed"
@@ -276,14 +275,14 @@ expect_quieted "$new_units"
 new_case stale-policy
 printf '#!/bin/sh\n# tavrel-set-up: held for process 999999999\nexit 0\n' >"$TAVREL_SYSTEM_ROOT/usr/sbin/policy-rc.d"
 chmod 755 "$TAVREL_SYSTEM_ROOT/usr/sbin/policy-rc.d"
-run_script "$work/out" test quick --install-only
+run_script test quick --install-only
 expect_status 0
 expect_log "start prometheus.service: denied 101"
 expect_policy_gone
 
 # A failing apt-get: its failure is the script's, and the hold and the new services end anyway.
 new_case apt-fails
-FAKE_APT_FAILS=1 run_script "$work/out" test quick --install-only
+FAKE_APT_FAILS=1 run_script test quick --install-only
 [ "$status" -ne 0 ] || fail "the failed install was reported as success"
 expect_policy_gone
 expect_quieted "$new_units"
@@ -291,7 +290,7 @@ unset FAKE_APT_FAILS
 
 # systemctl that fails (no systemd running): said, not an error.
 new_case systemctl-fails
-FAKE_SYSTEMCTL=broken run_script "$work/out" test quick --install-only
+FAKE_SYSTEMCTL=broken run_script test quick --install-only
 expect_status 0
 grep -q "^systemctl could not stop or disable:.*prometheus.service" "$out" || fail "no word of the failure: $(cat "$out")"
 unset FAKE_SYSTEMCTL
@@ -301,11 +300,20 @@ new_case no-systemctl
 mkdir -p "$work/fake-nosystemd"
 for tool in apt-get dpkg-query sudo id; do ln -s "$work/fake/$tool" "$work/fake-nosystemd/$tool"; done
 status=0
-env PATH="$work/fake-nosystemd:$work/tools" sh "$repo/scripts/test" quick --install-only >"$work/out" 2>&1 || status=$?
-out="$work/out"
+env PATH="$work/fake-nosystemd:$work/tools" sh "$repo/scripts/test" quick --install-only >"$out" 2>&1 || status=$?
 expect_status 0
 grep -q "prometheus" "$FAKE/installs" || fail "prometheus not installed"
 expect_policy_gone
+
+# scripts/load's shell, bash with pipefail: dpkg-query failing on a package it does not know yet must
+# not end the script.
+new_case bash-pipefail
+status=0
+env PATH="$work/fake:$work/tools" bash -c 'set -euo pipefail; . "$1"; install_missing wrk mosquitto' sh \
+  "$repo/scripts/lib.sh" >"$out" 2>&1 || status=$?
+expect_status 0
+expect_installs "plain wrk mosquitto"
+expect_quieted "mosquitto.service"
 
 if [ "$failures" -ne 0 ]; then
   echo "$failures failure(s)" >&2
