@@ -16,9 +16,9 @@ constexpr Model kModels[] = {
     {"TEMPerHUM_V4.1", StickModel::kHumidity},         {"TEMPerX_V3.1", StickModel::kHumidity},
     {"TEMPerX_V3.2", StickModel::kTemperatureOnly},    {"TEMPerX_V3.3", StickModel::kTemperatureOnly},
     {"TEMPer2_V3.7", StickModel::kTemperatureOnly},    {"TEMPer2_V3.9", StickModel::kTemperatureOnly},
-    {"TEMPer2_V4.1", StickModel::kTemperatureOnly},    {"TEMPer1F_V3.9", StickModel::kTemperatureOnly},
-    {"TEMPerGold_V3.1", StickModel::kTemperatureOnly}, {"TEMPerGold_V3.3", StickModel::kTemperatureOnly},
-    {"TEMPerGold_V3.4", StickModel::kTemperatureOnly}, {"TEMPerGold_V3.5", StickModel::kTemperatureOnly},
+    {"TEMPer2_V4.1", StickModel::kTemperatureOnly},    {"TEMPerGold_V3.1", StickModel::kTemperatureOnly},
+    {"TEMPerGold_V3.3", StickModel::kTemperatureOnly}, {"TEMPerGold_V3.4", StickModel::kTemperatureOnly},
+    {"TEMPerGold_V3.5", StickModel::kTemperatureOnly},
 };
 
 }  // namespace
