@@ -13,6 +13,7 @@
 #include <cstdint>
 #include <cstdio>
 #include <cstring>
+#include <map>
 
 #include "common/diagnostics.h"
 #include "stick_models.h"
@@ -61,8 +62,13 @@ int Send(const StickNode& stick, const Report& query) {
     n = ::write(stick.fd, frame, sizeof frame);
   } while (n < 0 && errno == EINTR);
   int error = n < 0 ? GoneOrError(errno) : n == static_cast<ssize_t>(sizeof frame) ? 0 : EIO;
-  auto held = std::chrono::duration_cast<std::chrono::milliseconds>(SteadyClock::now() - start).count();
-  if (held >= kHeldWriteMs) {
+  auto end = SteadyClock::now();
+  auto held = std::chrono::duration_cast<std::chrono::milliseconds>(end - start).count();
+  // Once a minute at most for each node: a wedged stick would otherwise fill the log.
+  static std::map<std::string, SteadyClock::time_point> said;
+  auto last = said.find(stick.label);
+  if (held >= kHeldWriteMs && (last == said.end() || end - last->second >= std::chrono::minutes(1))) {
+    said[stick.label] = end;
     char text[160];
     std::snprintf(text, sizeof text, "USB stick %s: the kernel held a write for %.1f s", stick.label.c_str(),
                   static_cast<double>(held) / 1000);
@@ -102,7 +108,7 @@ std::string DeviceText(dev_t dev) {
 int OpenDevice(const std::string& node, const std::string& dev, int flags) {
   struct stat st;
   if (::stat(node.c_str(), &st) != 0) return -errno;
-  if (!S_ISCHR(st.st_mode)) return -ENOTTY;
+  if (!S_ISCHR(st.st_mode)) return -EMEDIUMTYPE;
   if (dev.empty() || DeviceText(st.st_rdev) != dev) return -ESTALE;
   int fd = ::open(node.c_str(), flags | O_NONBLOCK | O_CLOEXEC | O_NOCTTY);
   if (fd < 0) return -errno;

@@ -12,7 +12,8 @@ inline constexpr int kExchangeMs = 500;
 /// The name query: how often it is asked and how long each answer may take.
 inline constexpr int kNameTries = 3;
 inline constexpr int kNameTryMs = 300;
-/// A write the kernel holds longer than this is reported: it holds the caller that long.
+/// A write the kernel holds longer than this is said on standard error, once a minute at most for
+/// each node: it holds the caller that long.
 inline constexpr int kHeldWriteMs = 200;
 
 /// A stick's open node and its name in messages ("hidraw1").
@@ -22,8 +23,8 @@ struct StickNode {
 };
 
 /// Opens `node` for reading and writing when it is the character device numbered `dev`
-/// ("major:minor", as sysfs gives it). The descriptor, or minus the errno: ENOTTY for a node that
-/// is no character device, ESTALE for a device of another number.
+/// ("major:minor", as sysfs gives it). The descriptor, or minus the errno: EMEDIUMTYPE for a node
+/// that is no character device, ESTALE for a device of another number.
 int OpenStickNode(const std::string& node, const std::string& dev);
 
 /// What a stick answered to the name query: its firmware name, or the errno: ETIMEDOUT without an

@@ -48,7 +48,7 @@ std::string ErrorStatus(int error, const std::string& entry) {
       return "Stick name not text: " + entry;
     case EPROTO:
       return "Stick name unclear: " + entry;
-    case ENOTTY:
+    case EMEDIUMTYPE:
       return "Not a device node: " + entry;
     case ESTALE:
       return "Node mismatch: " + entry;
@@ -240,7 +240,7 @@ int Stick::Attach(Deadline deadline) {
       continue;
     }
     ::close(nodes[i].fd);
-    if (!answers[i].error && error == ENODEV)
+    if (!answers[i].error && error == ENODEV && !gone_)
       WriteDiagnosticLine("USB stick " + sensor_.serial + ": " + places[i].entry + " names itself " + answers[i].name +
                           ", not " + name_ + ": passed over");
     else if (answers[i].error && error == ENODEV)
@@ -276,8 +276,11 @@ void Stick::Reset() {
   // The device starts afresh, perhaps under another node; the next reading looks for it.
   Close();
   std::string what = "no answer " + std::to_string(timeouts_) + " times in a row: ";
+  std::string why = error == EMEDIUMTYPE ? "not a device node"
+                    : error == ESTALE    ? "not the device that sysfs numbers for the stick"
+                                         : std::strerror(error);
   if (error)
-    Say("Reset failed: usb " + p.usb_path, what + "reset of " + node + " failed: " + std::strerror(error));
+    Say("Reset failed: usb " + p.usb_path, what + "reset of " + node + " failed: " + why);
   else
     Say("Stick reset: usb " + p.usb_path, what + "USB device " + node + " reset");
 }
