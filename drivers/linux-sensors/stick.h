@@ -9,7 +9,7 @@
 
 /// The longest one driver call spends with the sticks, whatever they do; only a write that the
 /// kernel holds can take longer, and that is reported.
-inline constexpr int kCallBudgetMs = 1150;
+inline constexpr int kCallBudgetMs = 1100;
 /// Consecutive readings without an answer after which the stick's node is closed and opened again,
 /// and after which its USB device is reset; each once until the stick answers again.
 inline constexpr int kReopenAfterTimeouts = 3;
