@@ -9,18 +9,21 @@
 //                          unset: the first that offers both values.
 // All are read at the open. A failed reading returns 0 minus the errno (-5 for EIO, -16 for a busy
 // sensor, -2 or -19 once it is unplugged, -22 for a value that is not a number, -110 when a stick
-// does not answer, -74 for a garbled reply, -61 when a stick has no value).
+// does not answer, -74 for a garbled reply, -61 when a stick has no value, -13 without access to
+// a stick's node, -11 when a stick was just found again). What happens to a stick is said on
+// standard error and in the status text (info 7).
 
 #include <unistd.h>
 
 #include <cerrno>
 #include <cstdlib>
 #include <cstring>
+#include <memory>
 #include <optional>
 #include <string>
 
-#include "hid_probe.h"
 #include "probe/driver_abi.h"
+#include "stick.h"
 #include "sysfs_sensor.h"
 
 namespace {
@@ -28,10 +31,10 @@ namespace {
 constexpr int16_t kHandle = 1;
 
 std::optional<SysfsSensor> sensor;
+std::unique_ptr<Stick> stick;  // when the sensor is a USB stick
 std::string status = "Sensor not open";
 std::string root;
 std::string dev_root;
-int stick_fd = -1;  // the open node of a USB stick
 
 std::string Env(const char* name) {
   const char* v = std::getenv(name);
@@ -52,47 +55,24 @@ bool IsOpen(int16_t handle) {
   return sensor && handle == kHandle;
 }
 
-std::vector<SysfsSensor> FindAll(std::string* problem) {
-  std::vector<SysfsSensor> all = FindHidProbes(root, dev_root, problem);
-  for (SysfsSensor& s : FindSysfsSensors(root))
-    all.push_back(std::move(s));
-  return all;
-}
-
-void CloseStick() {
-  if (stick_fd >= 0) ::close(stick_fd);
-  stick_fd = -1;
-}
-
-bool IsStick() {
-  return !sensor->node.empty();
-}
-
 int ReadSensor(double* t, double* h) {
-  if (!IsStick()) return ReadSysfsSensor(*sensor, t, h);
-  if (stick_fd < 0) stick_fd = OpenHidProbe(*sensor);
-  if (stick_fd < 0) {
-    int error = -stick_fd;
-    stick_fd = -1;
-    // Its node goes with the stick: report it as gone, as a hang-up on the open node is.
-    return error == ENOENT ? ENODEV : error;
+  if (stick) {
+    int error = stick->Read(t, h);
+    sensor = stick->sensor();
+    status = stick->status();
+    return error;
   }
-  return ReadHidProbe(stick_fd, t, h);
-}
-
-bool Vanished(int error) {
-  return error == ENOENT || error == ENODEV || error == ENXIO;
-}
-
-// An unplugged sensor comes back under a new folder number; its serial finds it again.
-bool FindAgain() {
-  for (const SysfsSensor& s : FindAll(nullptr)) {
-    if (s.serial == sensor->serial) {
-      sensor = s;
-      return true;
+  int error = ReadSysfsSensor(*sensor, t, h);
+  // An unplugged sensor comes back under a new folder number; its serial finds it again.
+  if (error == ENOENT || error == ENODEV || error == ENXIO) {
+    for (const SysfsSensor& s : FindSysfsSensors(root)) {
+      if (s.serial == sensor->serial) {
+        sensor = s;
+        return ReadSysfsSensor(*sensor, t, h);
+      }
     }
   }
-  return false;
+  return error;
 }
 
 }  // namespace
@@ -105,14 +85,19 @@ TAVREL_DRIVER_EXPORT int16_t TAVREL_DRIVER_CALL RododiRoverOpenUnit(void) {
   dev_root = Env("TAVREL_DEV_ROOT");
   if (dev_root.empty()) dev_root = "/dev";
   std::string wanted = Env("TAVREL_SENSOR_DEVICE");
-  CloseStick();
+  stick.reset();
   sensor.reset();
   std::string problem;
-  for (const SysfsSensor& s : FindAll(&problem)) {
-    if (wanted.empty() || SensorMatches(s, wanted)) {
-      sensor = s;
-      break;
+  for (FoundStick& found : FindSticks(root, dev_root, &problem)) {
+    if (!sensor && (wanted.empty() || SensorMatches(found.sensor, wanted))) {
+      sensor = found.sensor;
+      stick = std::make_unique<Stick>(root, dev_root, std::move(found));
+    } else {
+      ::close(found.node.fd);
     }
+  }
+  for (const SysfsSensor& s : FindSysfsSensors(root)) {
+    if (!sensor && (wanted.empty() || SensorMatches(s, wanted))) sensor = s;
   }
   // A stick that was refused says why, unless another sensor serves.
   if (sensor)
@@ -163,10 +148,6 @@ TAVREL_DRIVER_EXPORT int16_t TAVREL_DRIVER_CALL RododiRoverGetSingleValue(int16_
   if (!IsOpen(handle) || !temperature || !humidity) return 0;
   double t = 0, h = 0;
   int error = ReadSensor(&t, &h);
-  if (Vanished(error)) {
-    CloseStick();
-    if (FindAgain()) error = ReadSensor(&t, &h);
-  }
   if (error) return static_cast<int16_t>(error < 32768 ? -error : -32768);
   *temperature = static_cast<float>(t);
   *humidity = static_cast<float>(h);
@@ -175,7 +156,7 @@ TAVREL_DRIVER_EXPORT int16_t TAVREL_DRIVER_CALL RododiRoverGetSingleValue(int16_
 
 TAVREL_DRIVER_EXPORT int16_t TAVREL_DRIVER_CALL RododiRoverCloseUnit(int16_t handle) {
   if (!IsOpen(handle)) return 0;
-  CloseStick();
+  stick.reset();
   sensor.reset();
   status = "Sensor not open";
   return 1;

@@ -3,6 +3,7 @@
 
 #include <gmock/gmock.h>
 #include <gtest/gtest.h>
+#include <sys/stat.h>
 
 #include <algorithm>
 #include <cerrno>
@@ -10,6 +11,7 @@
 #include <cstdlib>
 #include <cstring>
 #include <filesystem>
+#include <functional>
 #include <future>
 #include <memory>
 #include <ostream>
@@ -17,69 +19,17 @@
 #include <vector>
 
 #include "probe/probe.h"
-#include "sensors/driver_fixture.h"
-#include "sensors/stick_emulator.h"
+#include "sensors/stick_fixture.h"
 #include "support/test_support.h"
 
 namespace fs = std::filesystem;
 using ::testing::EndsWith;
+using ::testing::HasSubstr;
 using ::testing::MatchesRegex;
 using ::testing::StartsWith;
 using namespace std::chrono_literals;
 
 namespace {
-
-const Report kReading2305 = {0x80, 0x20, 0x09, 0x01, 0x11, 0x93, 0x00, 0x00};  // 23.05 °C, 44.99 %RH
-
-class HidProbeTest : public LinuxSensorsDriverTest {
- protected:
-  /// Plugs in an emulated stick as hidrawN.
-  StickEmulator& Plug(int n, const StickTree::Stick& stick, const std::string& firmware,
-                      const Report& reading = kReading2305) {
-    sticks_.push_back(std::make_unique<StickEmulator>(firmware, reading));
-    tree_.Add(n, stick, sticks_.back()->node());
-    return *sticks_.back();
-  }
-  /// A stick of two interfaces: the keyboard as hidraw0, which answers like the stick but with
-  /// other values, and the data interface as hidraw1.
-  StickEmulator& PlugWithKeyboard(unsigned vendor, unsigned product, const std::string& firmware,
-                                  const Report& reading) {
-    StickTree::Stick keyboard = StickTree::Stick().Id(vendor, product).Keyboard();
-    keyboard_ = &Plug(0, keyboard, firmware, {0x80, 0x20, 0x27, 0x0f, 0x27, 0x0f, 0, 0});
-    return Plug(1, StickTree::Stick().Id(vendor, product), firmware, reading);
-  }
-  void AddHwmonSensor() {
-    std::string chip = sys_ + "/devices/platform/soc/i2c-1/1-0044";
-    fs::create_directories(chip + "/hwmon/hwmon2");
-    WriteWholeFile(chip + "/hwmon/hwmon2/name", "sht3x\n");
-    WriteWholeFile(chip + "/hwmon/hwmon2/temp1_input", "19500\n");
-    WriteWholeFile(chip + "/hwmon/hwmon2/humidity1_input", "60000\n");
-    fs::create_directories(sys_ + "/class/hwmon");
-    fs::create_symlink("../../devices/platform/soc/i2c-1/1-0044/hwmon/hwmon2", sys_ + "/class/hwmon/hwmon2");
-  }
-
-  int16_t Open(const std::string& device = "") {
-    fs::create_directories(sys_);
-    setenv("TAVREL_SYSFS_ROOT", sys_.c_str(), 1);
-    setenv("TAVREL_DEV_ROOT", dev_.c_str(), 1);
-    setenv("TAVREL_SENSOR_DEVICE", device.c_str(), 1);
-    handle_ = driver_->OpenUnit();
-    return handle_;
-  }
-  std::string Info(int32_t index) {
-    char buffer[32];
-    std::fill(std::begin(buffer), std::end(buffer), 'x');
-    driver_->GetUnitInfo(handle_, buffer, 30, index);
-    return std::string(buffer, strnlen(buffer, sizeof buffer));
-  }
-
-  TempDir dir_;
-  std::string sys_ = dir_ / "sys";
-  std::string dev_ = dir_ / "dev";
-  StickTree tree_{sys_, dev_};
-  std::vector<std::unique_ptr<StickEmulator>> sticks_;
-  StickEmulator* keyboard_ = nullptr;
-};
 
 struct ModelCase {
   const char* label;
@@ -91,6 +41,16 @@ struct ModelCase {
 };
 void PrintTo(const ModelCase& c, std::ostream* os) {
   *os << c.label;
+}
+
+// hidraw1's folder below the sysfs class link.
+std::string NodeFolder(const std::string& sys) {
+  return fs::canonical(sys + "/class/hidraw/hidraw1").string();
+}
+
+void Relink(const std::string& link, const std::string& target) {
+  fs::remove(link);
+  fs::create_symlink(target, link);
 }
 
 class HidModelTest : public HidProbeTest, public ::testing::WithParamInterface<ModelCase> {};
@@ -131,14 +91,23 @@ INSTANTIATE_TEST_SUITE_P(
                                 "TEMPerHUM_V4.1",
                                 23.61f,
                                 41.50f},
-                      ModelCase{"TEMPerX_V3_3_below_freezing",
+                      ModelCase{"TEMPerX_V3_1_below_freezing",
                                 0x413d,
                                 0x2107,
-                                FirmwareBytes("TEMPerX_V3.3"),
+                                FirmwareBytes("TEMPerX_V3.1"),
                                 {0x80, 0x80, 0xfe, 0x0c, 0x13, 0x88, 0, 0},
-                                "TEMPerX_V3.3",
+                                "TEMPerX_V3.1",
                                 -5.00f,
                                 50.00f},
+                      // All ones is the smallest step below zero, not a missing sensor.
+                      ModelCase{"TEMPerHUM_V3_8_just_below_zero",
+                                0x1a86,
+                                0xe025,
+                                FirmwareBytes("TEMPerHUM_V3.8"),
+                                {0x80, 0x20, 0xff, 0xff, 0x27, 0x10, 0, 0},
+                                "TEMPerHUM_V3.8",
+                                -0.01f,
+                                100.00f},
                       ModelCase{"TEMPerX_V3_1_dry_air",
                                 0x413d,
                                 0x2107,
@@ -151,7 +120,7 @@ INSTANTIATE_TEST_SUITE_P(
 struct RefusedCase {
   const char* label;
   unsigned vendor, product;
-  std::string firmware;
+  std::vector<std::string> answers;  // to the name queries, in turn
   const char* status;
 };
 void PrintTo(const RefusedCase& c, std::ostream* os) {
@@ -162,29 +131,81 @@ class HidRefusedTest : public HidProbeTest, public ::testing::WithParamInterface
 
 TEST_P(HidRefusedTest, OpenFailsAndSaysWhy) {
   const RefusedCase& c = GetParam();
-  StickEmulator& stick = Plug(1, StickTree::Stick().Id(c.vendor, c.product), c.firmware);
+  StickEmulator& stick = Plug(1, StickTree::Stick().Id(c.vendor, c.product), c.answers.front());
+  stick.SetFirmwareAnswers(c.answers);
+  ::testing::internal::CaptureStderr();
   EXPECT_EQ(Open(), 0);
+  std::string said = ::testing::internal::GetCapturedStderr();
   EXPECT_EQ(Info(7), c.status);
   float t = 0, h = 0;
   EXPECT_LT(Read(&t, &h), 1);
   if (c.vendor == 0x046d) {
     EXPECT_EQ(stick.queries(), 0) << "only the supported ids are asked";
+  } else {
+    EXPECT_THAT(said, HasSubstr("USB stick hidraw1")) << "a line on standard error names the stick";
+    EXPECT_EQ(stick.queries(), stick.name_queries()) << "a refused stick is never read";
   }
 }
 
-INSTANTIATE_TEST_SUITE_P(Sticks, HidRefusedTest,
-                         ::testing::Values(RefusedCase{"temperature_only", 0x413d, 0x2107,
-                                                       FirmwareBytes("TEMPerGold_V3.1"), "Unsupported TEMPerGold_V3.1"},
-                                           RefusedCase{"two_temperatures", 0x3553, 0xa001,
-                                                       FirmwareBytes("TEMPer2_V4.1", '\0'), "Unsupported TEMPer2_V4.1"},
-                                           RefusedCase{"outer_probe", 0x413d, 0x2107, FirmwareBytes("TEMPerX_V3.2"),
-                                                       "Unsupported TEMPerX_V3.2"},
-                                           RefusedCase{"name_not_text", 0x1a86, 0xe025,
-                                                       std::string("\x80\x20\x09\x01\x11\x93\x00\x00", 8) + "\xff\xfe",
-                                                       "Stick name not text: hidraw1"},
-                                           RefusedCase{"never_answers", 0x1a86, 0xe025, "", "No answer: hidraw1"},
-                                           RefusedCase{"other_device", 0x046d, 0xc077, FirmwareBytes("TEMPerHUM_V3.8"),
-                                                       "No sensor found"}));
+INSTANTIATE_TEST_SUITE_P(
+    Sticks, HidRefusedTest,
+    ::testing::Values(
+        RefusedCase{
+            "temperature_only", 0x413d, 0x2107, {FirmwareBytes("TEMPerGold_V3.1")}, "No humidity: TEMPerGold_V3.1"},
+        RefusedCase{
+            "two_temperatures", 0x3553, 0xa001, {FirmwareBytes("TEMPer2_V4.1", '\0')}, "No humidity: TEMPer2_V4.1"},
+        RefusedCase{"outer_probe", 0x413d, 0x2107, {FirmwareBytes("TEMPerX_V3.2")}, "No humidity: TEMPerX_V3.2"},
+        RefusedCase{"inner_and_outer_temperature",
+                    0x413d,
+                    0x2107,
+                    {FirmwareBytes("TEMPerX_V3.3")},
+                    "No humidity: TEMPerX_V3.3"},
+        // Not in the table: the same name twice is its name, but nothing says it measures humidity.
+        RefusedCase{"unknown_version", 0x1a86, 0xe025, {FirmwareBytes("TEMPerHUM_V3.7")}, "Unsupported TEMPerHUM_V3.7"},
+        RefusedCase{"name_not_text",
+                    0x1a86,
+                    0xe025,
+                    {std::string("\x80\x20\x09\x01\x11\x93\x00\x00", 8) + "\xff\xfe"},
+                    "Stick name not text: hidraw1"},
+        RefusedCase{"names_never_agree",
+                    0x1a86,
+                    0xe025,
+                    {FirmwareBytes("V3.8 TEMPerHUM_"), FirmwareBytes("TEMPerHUM"), FirmwareBytes("HUM_V3.8")},
+                    "Stick name unclear: hidraw1"},
+        RefusedCase{"never_answers", 0x1a86, 0xe025, {""}, "No answer: hidraw1"},
+        RefusedCase{"other_device", 0x046d, 0xc077, {FirmwareBytes("TEMPerHUM_V3.8")}, "No sensor found"}));
+
+struct NameCase {
+  const char* label;
+  std::vector<std::string> answers;
+  int name_queries;
+};
+void PrintTo(const NameCase& c, std::ostream* os) {
+  *os << c.label;
+}
+
+class HidNameQueryTest : public HidProbeTest, public ::testing::WithParamInterface<NameCase> {};
+
+TEST_P(HidNameQueryTest, AsksAgainUntilTheNameIsClear) {
+  StickEmulator& stick = Plug(1, StickTree::Stick(), "");
+  stick.SetFirmwareAnswers(GetParam().answers);
+  ASSERT_EQ(Open(), 1) << Info(7);
+  EXPECT_EQ(Info(3), "TEMPerHUM_V4.1 via hidraw");
+  EXPECT_EQ(stick.name_queries(), GetParam().name_queries);
+  float t = 0, h = 0;
+  EXPECT_EQ(Read(&t, &h), 1);
+  EXPECT_FLOAT_EQ(t, 23.05f);
+}
+
+INSTANTIATE_TEST_SUITE_P(
+    Answers, HidNameQueryTest,
+    ::testing::Values(NameCase{"complete_at_once", {FirmwareBytes("TEMPerHUM_V4.1", '\0')}, 1},
+                      // The first report only, then the whole name.
+                      NameCase{"first_half_first", {"TEMPerHU", FirmwareBytes("TEMPerHUM_V4.1")}, 2},
+                      NameCase{"shifted_first", {"V4.1    TEMPerHU", FirmwareBytes("TEMPerHUM_V4.1")}, 2},
+                      NameCase{"silent_first", {"", FirmwareBytes("TEMPerHUM_V4.1")}, 2},
+                      NameCase{
+                          "two_bad_answers_first", {"TEMPerHU", "\x01\x02\x03", FirmwareBytes("TEMPerHUM_V4.1")}, 3}));
 
 struct BadReadingCase {
   const char* label;
@@ -227,9 +248,11 @@ INSTANTIATE_TEST_SUITE_P(
                       BadReadingCase{"garbage", {{'T', 'E', 'M', 'P', 'e', 'r', 'H', 'U'}}, -EBADMSG},
                       BadReadingCase{"short", {{0x80, 0x20, 0x09, 0x01, 0x11}}, -EBADMSG},
                       BadReadingCase{"all_ones_report", {Report(8, 0xff)}, -EBADMSG},
-                      BadReadingCase{"all_ones_temperature", {{0x80, 0x20, 0xff, 0xff, 0x11, 0x93, 0, 0}}, -ENODATA},
                       BadReadingCase{"all_ones_humidity", {{0x80, 0x20, 0x09, 0x01, 0xff, 0xff, 0, 0}}, -ENODATA},
+                      // The sticks' marker for a sensor that is not there: 200.00.
                       BadReadingCase{"no_humidity_sensor", {{0x80, 0x80, 0x09, 0x98, 0x4e, 0x20, 0, 0}}, -ENODATA},
+                      BadReadingCase{"no_temperature_sensor", {{0x80, 0x80, 0x4e, 0x20, 0x11, 0x93, 0, 0}}, -ENODATA},
+                      BadReadingCase{"humidity_above_100", {{0x80, 0x20, 0x09, 0x01, 0x27, 0x11, 0, 0}}, -ENODATA},
                       // A late report of another kind first, then the reply: only the reply counts.
                       BadReadingCase{"late_report_first", {{'T', 'E', 'M', 'P', 0, 0, 0, 0}, kReading2305}, 1}));
 
@@ -296,14 +319,48 @@ TEST_F(HidProbeTest, SticksComeBeforeKernelSensorsAndTheDeviceVariablePicks) {
   }
 }
 
-TEST_F(HidProbeTest, ANodeThatIsNoDeviceIsRefused) {
-  // A regular file would answer with its own bytes; a missing node is a stick that just left.
-  WriteWholeFile(dir_ / "plain", std::string(64, '\x80'));
-  tree_.Add(1, StickTree::Stick(), dir_ / "plain");
-  tree_.Add(2, StickTree::Stick().Port("1-3"), dir_ / "missing");
-  EXPECT_EQ(Open(), 0);
-  EXPECT_EQ(Info(7), "Cannot open hidraw1");
-  EXPECT_EQ(ReadWholeFile(dir_ / "plain"), std::string(64, '\x80')) << "nothing written into it";
+TEST_F(HidProbeTest, OddNodesAndSysfsEntriesAreRefusedClearly) {
+  // Each case changes one thing of an otherwise good stick as hidraw1.
+  struct Case {
+    const char* label;
+    std::function<void(const std::string& sys, const std::string& dev)> spoil;
+    const char* status;
+  } cases[] = {
+      {"regular_file", [](auto&, auto& dev) { Relink(dev + "/hidraw1", dev + "/../plain"); },
+       "Not a device node: hidraw1"},
+      {"fifo", [](auto&, auto& dev) { Relink(dev + "/hidraw1", dev + "/../fifo"); }, "Not a device node: hidraw1"},
+      {"other_device", [](auto&, auto& dev) { Relink(dev + "/hidraw1", "/dev/null"); }, "Node mismatch: hidraw1"},
+      {"node_missing", [](auto&, auto& dev) { fs::remove(dev + "/hidraw1"); }, "Cannot open hidraw1"},
+      {"no_device_number", [](auto& sys, auto&) { fs::remove(NodeFolder(sys) + "/dev"); }, "Node mismatch: hidraw1"},
+      {"odd_device_number", [](auto& sys, auto&) { WriteWholeFile(NodeFolder(sys) + "/dev", "x:1\n"); },
+       "Node mismatch: hidraw1"},
+      {"no_hid_uevent", [](auto& sys, auto&) { fs::remove(NodeFolder(sys) + "/../../uevent"); }, "No sensor found"},
+      {"odd_hid_id",
+       [](auto& sys, auto&) { WriteWholeFile(NodeFolder(sys) + "/../../uevent", "HID_ID=0003:zz:2107\n"); },
+       "No sensor found"},
+      {"unreadable_link", [](auto& sys, auto&) { Relink(sys + "/class/hidraw/hidraw1", "../../nowhere"); },
+       "No sensor found"},
+  };
+  int n = 0;
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.label);
+    std::string root = dir_ / std::to_string(++n);
+    sys_ = root + "/sys";
+    dev_ = root + "/dev";
+    fs::create_directories(root);
+    WriteWholeFile(root + "/plain", std::string(64, '\x80'));
+    ASSERT_EQ(mkfifo((root + "/fifo").c_str(), 0600), 0);
+    StickTree tree(sys_, dev_);
+    sticks_.push_back(std::make_unique<StickEmulator>(FirmwareBytes("TEMPerHUM_V4.1"), kReading2305));
+    tree.Add(1, StickTree::Stick(), *sticks_.back());
+    c.spoil(sys_, dev_);
+    auto open = std::async(std::launch::async, [&] { return Open(); });
+    ASSERT_EQ(open.wait_for(5s), std::future_status::ready) << "the open hangs";
+    EXPECT_EQ(open.get(), 0);
+    EXPECT_EQ(Info(7), c.status);
+    EXPECT_EQ(sticks_.back()->opens(), 0);
+    EXPECT_EQ(ReadWholeFile(root + "/plain"), std::string(64, '\x80')) << "nothing written into it";
+  }
 }
 
 TEST_F(HidProbeTest, ARefusedStickLeavesTheKernelSensor) {
@@ -313,48 +370,5 @@ TEST_F(HidProbeTest, ARefusedStickLeavesTheKernelSensor) {
   EXPECT_EQ(Info(3), "sht3x via hwmon");
   EXPECT_EQ(Info(7), "Sensor OK");
 }
-
-struct ReplugCase {
-  const char* label;
-  std::string serial;
-  std::string usb_path_again;  // where it is plugged in again
-  const char* identity;
-};
-void PrintTo(const ReplugCase& c, std::ostream* os) {
-  *os << c.label;
-}
-
-class HidReplugTest : public HidProbeTest, public ::testing::WithParamInterface<ReplugCase> {};
-
-TEST_P(HidReplugTest, UnpluggedStickFailsUntilItComesBack) {
-  const ReplugCase& c = GetParam();
-  StickEmulator& stick = Plug(1, StickTree::Stick().Port("1-2").Serial(c.serial), FirmwareBytes("TEMPerHUM_V4.1"));
-  // Another stick of the same model on another port must not stand in.
-  Plug(2, StickTree::Stick().Port("1-3"), FirmwareBytes("TEMPerHUM_V4.1"), {0x80, 0x20, 0x03, 0xe8, 0x03, 0xe8, 0, 0});
-  ASSERT_EQ(Open(), 1) << Info(7);
-  ASSERT_EQ(Info(4), c.identity);
-  float t = 0, h = 0;
-  ASSERT_EQ(Read(&t, &h), 1);
-
-  stick.Unplug();
-  tree_.Remove(1);
-  EXPECT_EQ(Read(&t, &h), -ENODEV);
-  EXPECT_EQ(Read(&t, &h), -ENODEV);
-
-  // Plugged in again, the kernel gives it another number.
-  Plug(4, StickTree::Stick().Port(c.usb_path_again).Serial(c.serial), FirmwareBytes("TEMPerHUM_V4.1"),
-       {0x80, 0x20, 0x08, 0x98, 0x19, 0x64, 0, 0});
-  t = h = 0;
-  ASSERT_EQ(Read(&t, &h), 1);
-  EXPECT_FLOAT_EQ(t, 22.00f);
-  EXPECT_FLOAT_EQ(h, 65.00f);
-  EXPECT_EQ(Info(4), c.identity);
-  EXPECT_EQ(Info(2).substr(Info(2).size() - 7), "hidraw4");
-}
-
-INSTANTIATE_TEST_SUITE_P(Sticks, HidReplugTest,
-                         ::testing::Values(ReplugCase{"same_port_without_serial", "", "1-2", "TEMPerHUM_V4.1-usb-1-2"},
-                                           ReplugCase{"other_port_with_serial", "T0815", "1-5",
-                                                      "TEMPerHUM_V4.1-T0815"}));
 
 }  // namespace

@@ -2,6 +2,9 @@
 
 #include <fcntl.h>
 #include <poll.h>
+#include <sys/inotify.h>
+#include <sys/stat.h>
+#include <sys/sysmacros.h>
 #include <termios.h>
 #include <unistd.h>
 
@@ -26,6 +29,20 @@ std::vector<Report> Split(const std::string& bytes) {
   return reports;
 }
 
+// The node's own device number where it is a device, as sysfs would give it; else `otherwise`.
+std::string DeviceNumber(const std::string& node, const std::string& otherwise) {
+  struct stat st;
+  if (node.empty() || stat(node.c_str(), &st) != 0 || !S_ISCHR(st.st_mode)) return otherwise;
+  return std::to_string(major(st.st_rdev)) + ":" + std::to_string(minor(st.st_rdev));
+}
+
+// The USB device number that the stick as hidrawN gets: "002" for hidraw1.
+std::string UsbDeviceNumber(int n) {
+  char text[16];
+  std::snprintf(text, sizeof text, "%03d", n + 1);
+  return text;
+}
+
 std::string Hex4(unsigned v) {
   char text[8];
   std::snprintf(text, sizeof text, "%04X", v);
@@ -40,34 +57,57 @@ std::string FirmwareBytes(const std::string& name, char pad) {
   return bytes;
 }
 
+namespace {
+
+// A pseudo-terminal pair: the master's descriptor and the other end's name.
+int OpenPty(std::string* name) {
+  int master = posix_openpt(O_RDWR | O_NOCTTY | O_CLOEXEC);
+  if (master < 0 || grantpt(master) != 0 || unlockpt(master) != 0) throw std::runtime_error("no pseudo-terminal");
+  *name = ptsname(master);
+  return master;
+}
+
+}  // namespace
+
 StickEmulator::StickEmulator(const std::string& firmware, const Report& reading)
-    : firmware_(Split(firmware)), reading_{reading} {
-  master_ = posix_openpt(O_RDWR | O_NOCTTY | O_CLOEXEC);
-  if (master_ < 0 || grantpt(master_) != 0 || unlockpt(master_) != 0) throw std::runtime_error("no pseudo-terminal");
-  node_ = ptsname(master_);
+    : firmware_{Split(firmware)}, reading_{reading} {
+  master_ = OpenPty(&node_);
   slave_ = open(node_.c_str(), O_RDWR | O_NOCTTY | O_CLOEXEC);
   termios raw{};
   if (slave_ < 0 || tcgetattr(slave_, &raw) != 0) throw std::runtime_error("cannot open " + node_);
   cfmakeraw(&raw);
   tcsetattr(slave_, TCSANOW, &raw);
+  usb_master_ = OpenPty(&usb_node_);
+  // The kernel tells of every open of a node; the driver's are the only ones from here on.
+  watch_ = inotify_init1(IN_NONBLOCK | IN_CLOEXEC);
+  node_watch_ = inotify_add_watch(watch_, node_.c_str(), IN_OPEN);
+  usb_watch_ = inotify_add_watch(watch_, usb_node_.c_str(), IN_OPEN);
+  if (node_watch_ < 0 || usb_watch_ < 0) throw std::runtime_error("cannot watch " + node_);
   thread_ = std::thread([this] { Serve(); });
 }
 
 StickEmulator::~StickEmulator() {
   stop_ = true;
   if (thread_.joinable()) thread_.join();
-  if (master_ >= 0) close(master_);
-  if (slave_ >= 0) close(slave_);
+  for (int fd : {master_, slave_, usb_master_, watch_})
+    if (fd >= 0) close(fd);
 }
 
-void StickEmulator::SetFirmwareReports(const std::vector<Report>& reports) {
+void StickEmulator::SetFirmwareAnswers(const std::vector<std::string>& answers) {
   std::lock_guard<std::mutex> lock(mutex_);
-  firmware_ = reports;
+  firmware_.clear();
+  for (const std::string& a : answers)
+    firmware_.push_back(Split(a));
 }
 
 void StickEmulator::SetReadingReports(const std::vector<Report>& reports) {
   std::lock_guard<std::mutex> lock(mutex_);
   reading_ = reports;
+}
+
+void StickEmulator::GetStuck(Wake wake) {
+  stuck_until_ = wake;
+  stuck_ = true;
 }
 
 void StickEmulator::Unplug() {
@@ -79,11 +119,26 @@ void StickEmulator::Unplug() {
   master_ = slave_ = -1;
 }
 
+void StickEmulator::SeeOpens() {
+  alignas(inotify_event) char buffer[4096];
+  ssize_t n;
+  while ((n = read(watch_, buffer, sizeof buffer)) > 0) {
+    for (char* at = buffer; at < buffer + n; at += sizeof(inotify_event) + reinterpret_cast<inotify_event*>(at)->len) {
+      bool usb = reinterpret_cast<inotify_event*>(at)->wd == usb_watch_;
+      ++(usb ? usb_opens_ : opens_);
+      if (stuck_ && stuck_until_ == (usb ? Wake::kOnUsbReset : Wake::kOnReopen)) stuck_ = false;
+    }
+  }
+}
+
 void StickEmulator::Serve() {
   std::vector<uint8_t> pending;
   while (!stop_) {
-    pollfd p{master_, POLLIN, 0};
-    if (poll(&p, 1, 20) <= 0 || !(p.revents & POLLIN)) continue;
+    pollfd p[2] = {{master_, POLLIN, 0}, {watch_, POLLIN, 0}};
+    if (poll(p, 2, 20) <= 0) continue;
+    // An open comes before the queries that follow it.
+    SeeOpens();
+    if (!(p[0].revents & POLLIN)) continue;
     uint8_t buffer[64];
     ssize_t n = read(master_, buffer, sizeof buffer);
     if (n <= 0) continue;
@@ -106,9 +161,14 @@ void StickEmulator::Answer(const std::vector<uint8_t>& frame) {
   std::vector<Report> answer;
   {
     std::lock_guard<std::mutex> lock(mutex_);
-    if (query == kFirmwareQuery) answer = firmware_;
+    if (query == kFirmwareQuery) {
+      ++name_queries_;
+      if (!firmware_.empty()) answer = firmware_.front();
+      if (firmware_.size() > 1) firmware_.erase(firmware_.begin());
+    }
     if (query == kReadingQuery) answer = reading_;
   }
+  if (stuck_) return;
   for (const Report& r : answer) {
     if (write(master_, r.data(), r.size()) != static_cast<ssize_t>(r.size())) return;
     // One report per read on the other side, as hidraw gives them.
@@ -116,7 +176,7 @@ void StickEmulator::Answer(const std::vector<uint8_t>& frame) {
   }
 }
 
-void StickTree::Add(int n, const Stick& s, const std::string& node) {
+void StickTree::Add(int n, const Stick& s, const std::string& node, const std::string& usb_node) {
   std::string entry = "hidraw" + std::to_string(n);
   std::string usb = "devices/pci0000:00/0000:00:14.0/usb1/" + s.usb_path;
   std::string interface = usb + "/" + s.usb_path + ":1." + std::to_string(s.interface);
@@ -135,11 +195,20 @@ void StickTree::Add(int n, const Stick& s, const std::string& node) {
                      Hex4(s.vendor) + "p0000" + Hex4(s.product) + "\n");
   WriteWholeFile(sys_ + "/" + hid + "/hidraw/" + entry + "/uevent",
                  "MAJOR=245\nMINOR=" + std::to_string(n) + "\nDEVNAME=" + entry + "\n");
-  WriteWholeFile(sys_ + "/" + hid + "/hidraw/" + entry + "/dev", "245:" + std::to_string(n) + "\n");
+  WriteWholeFile(sys_ + "/" + hid + "/hidraw/" + entry + "/dev", DeviceNumber(node, "245:" + std::to_string(n)) + "\n");
+  const std::string devnum = UsbDeviceNumber(n);
+  WriteWholeFile(sys_ + "/" + usb + "/busnum", "1\n");
+  WriteWholeFile(sys_ + "/" + usb + "/devnum", std::to_string(n + 1) + "\n");
+  WriteWholeFile(sys_ + "/" + usb + "/dev", DeviceNumber(usb_node, "189:" + std::to_string(n)) + "\n");
   fs::create_directories(sys_ + "/class/hidraw");
   fs::create_symlink("../../" + hid + "/hidraw/" + entry, sys_ + "/class/hidraw/" + entry);
   fs::create_directories(dev_);
   fs::create_symlink(node, dev_ + "/" + entry);
+  if (!usb_node.empty()) {
+    fs::create_directories(dev_ + "/bus/usb/001");
+    fs::remove(dev_ + "/bus/usb/001/" + devnum);
+    fs::create_symlink(usb_node, dev_ + "/bus/usb/001/" + devnum);
+  }
 }
 
 void StickTree::Remove(int n) {
@@ -149,4 +218,6 @@ void StickTree::Remove(int n) {
   fs::remove_all(hid);
   fs::remove(link);
   fs::remove(dev_ + "/" + entry);
+  const std::string devnum = UsbDeviceNumber(n);
+  fs::remove(dev_ + "/bus/usb/001/" + devnum);
 }

@@ -18,7 +18,14 @@ namespace {
 struct Device {
   std::string subsystem;
   std::map<std::string, std::string> attrs;
+  std::map<std::string, std::string> env;
 };
+
+// The value of `map`[key] when present.
+const std::string* Find(const std::map<std::string, std::string>& map, const std::string& key) {
+  auto it = map.find(key);
+  return it == map.end() ? nullptr : &it->second;
+}
 
 struct Access {
   std::string mode, group;
@@ -71,9 +78,20 @@ Access Evaluate(const std::string& rules, const std::string& action, const std::
         attrs.push_back(a);
         continue;
       }
-      std::string value = a.key == "SUBSYSTEM" ? chain[0].subsystem : a.key == "ACTION" ? action : "?";
-      if (value == "?") ADD_FAILURE() << "key not evaluated here: " << a.key;
-      match = match && Matches(a.value, value) == (a.op == "==");
+      // ATTR and ENV look at the event's own device only; a missing one matches nothing.
+      const std::string* value = nullptr;
+      if (a.key == "SUBSYSTEM") {
+        value = &chain[0].subsystem;
+      } else if (a.key == "ACTION") {
+        value = &action;
+      } else if (a.key.rfind("ATTR{", 0) == 0) {
+        value = Find(chain[0].attrs, a.key.substr(5, a.key.size() - 6));
+      } else if (a.key.rfind("ENV{", 0) == 0) {
+        value = Find(chain[0].env, a.key.substr(4, a.key.size() - 5));
+      } else {
+        ADD_FAILURE() << "key not evaluated here: " << a.key;
+      }
+      match = match && (value && Matches(a.value, *value)) == (a.op == "==");
     }
     // All ATTRS of one rule must match on the same device of the chain.
     if (!attrs.empty()) {
@@ -116,12 +134,24 @@ Access Evaluate(const std::string& rules, const std::string& action, const std::
 std::vector<Device> HidrawChain(const std::string& subsystem, const std::string& vendor, const std::string& product,
                                 const std::string& interface_protocol) {
   return {
-      {subsystem, {{"dev", "245:1"}}},
-      {"hid", {{"country", "00"}}},
-      {"usb", {{"bInterfaceClass", "03"}, {"bInterfaceProtocol", interface_protocol}, {"bInterfaceNumber", "01"}}},
-      {"usb", {{"idVendor", vendor}, {"idProduct", product}, {"bDeviceClass", "00"}}},
-      {"usb", {{"idVendor", "1d6b"}, {"idProduct", "0002"}, {"bDeviceClass", "09"}}},
+      {subsystem, {{"dev", "245:1"}}, {}},
+      {"hid", {{"country", "00"}}, {}},
+      {"usb",
+       {{"bInterfaceClass", "03"}, {"bInterfaceProtocol", interface_protocol}, {"bInterfaceNumber", "01"}},
+       {{"DEVTYPE", "usb_interface"}}},
+      {"usb", {{"idVendor", vendor}, {"idProduct", product}, {"bDeviceClass", "00"}}, {{"DEVTYPE", "usb_device"}}},
+      {"usb", {{"idVendor", "1d6b"}, {"idProduct", "0002"}, {"bDeviceClass", "09"}}, {{"DEVTYPE", "usb_device"}}},
   };
+}
+
+// A USB device or one of its interfaces (`devtype` usb_device or usb_interface), with the hub above.
+std::vector<Device> UsbChain(const std::string& devtype, const std::string& vendor, const std::string& product) {
+  Device hub{"usb", {{"idVendor", "1d6b"}, {"idProduct", "0002"}, {"bDeviceClass", "09"}}, {{"DEVTYPE", "usb_device"}}};
+  Device device{"usb",
+                {{"idVendor", vendor}, {"idProduct", product}, {"bDeviceClass", "00"}, {"busnum", "1"}},
+                {{"DEVTYPE", "usb_device"}}};
+  if (devtype == "usb_device") return {device, hub};
+  return {{"usb", {{"bInterfaceClass", "03"}, {"bInterfaceNumber", "01"}}, {{"DEVTYPE", devtype}}}, device, hub};
 }
 
 struct RuleCase {
@@ -136,7 +166,7 @@ void PrintTo(const RuleCase& c, std::ostream* os) {
 
 class UdevRuleTest : public ::testing::TestWithParam<RuleCase> {};
 
-TEST_P(UdevRuleTest, GivesTheSeatUserAndPlugdevTheSticksDataInterfaceOnly) {
+TEST_P(UdevRuleTest, GivesTheSeatUserAndPlugdevTheSticksDataInterfaceAndDeviceNodeOnly) {
   const RuleCase& c = GetParam();
   Access access = Evaluate(ReadWholeFile(TAVREL_UDEV_RULES), c.action, c.chain);
   if (c.access) {
@@ -160,7 +190,14 @@ INSTANTIATE_TEST_SUITE_P(
                       RuleCase{"same_vendor_other_product", "add", HidrawChain("hidraw", "1a86", "7523", "00"), false},
                       RuleCase{"other_stick", "add", HidrawChain("hidraw", "046d", "c52b", "00"), false},
                       RuleCase{"input_device_of_a_stick", "add", HidrawChain("input", "413d", "2107", "00"), false},
-                      RuleCase{"removed", "remove", HidrawChain("hidraw", "3553", "a001", "00"), false}));
+                      RuleCase{"removed", "remove", HidrawChain("hidraw", "3553", "a001", "00"), false},
+                      // The USB device node, where a stuck stick is reset.
+                      RuleCase{"TEMPerX_usb_device", "add", UsbChain("usb_device", "413d", "2107"), true},
+                      RuleCase{"TEMPerHUM_V3_usb_device", "add", UsbChain("usb_device", "1a86", "e025"), true},
+                      RuleCase{"TEMPerHUM_V4_usb_device", "bind", UsbChain("usb_device", "3553", "a001"), true},
+                      RuleCase{"usb_interface_of_a_stick", "add", UsbChain("usb_interface", "3553", "a001"), false},
+                      RuleCase{"other_usb_device", "add", UsbChain("usb_device", "046d", "c52b"), false},
+                      RuleCase{"usb_device_removed", "remove", UsbChain("usb_device", "413d", "2107"), false}));
 
 TEST(UdevRuleFile, NumberedBeforeTheSeatRulesTurnUaccessIntoAccess) {
   std::string name = std::string(TAVREL_UDEV_RULES);
