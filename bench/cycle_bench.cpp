@@ -38,10 +38,11 @@ struct Bench {
   AppState state;
   QuietView view;
   FakeDriver driver;
+  FakeProbeCalls calls;
   FakeClock clock;
   FakeLauncher launcher;
   FakeFolders folders{dir};
-  Reader reader{state, view, view, driver, clock, launcher, folders};
+  Reader reader{state, view, view, driver, calls, clock, launcher, folders};
   Bench() {
     reader.FormCreate();
     reader.FormShow({}, 1920, 1080);

@@ -1,6 +1,9 @@
 #pragma once
 
+#include <deque>
+#include <functional>
 #include <string>
+#include <utility>
 #include <vector>
 
 #include "core/main_view.h"
@@ -69,6 +72,7 @@ class FakeDriver : public ProbeDriver {
   int16_t handle = 1;
   int16_t read_result = 1;
   float raw_temp = 21.5f, raw_humi = 45.25f;
+  bool writes_values = true;  ///< false: a reading leaves the caller's variables alone
   std::string serial = "AB/12";
   std::vector<std::string> calls;
 
@@ -84,8 +88,10 @@ class FakeDriver : public ProbeDriver {
   }
   int16_t GetSingleValue(int16_t, float* t, float* h) override {
     calls.push_back("read");
-    *t = raw_temp;
-    *h = raw_humi;
+    if (writes_values) {
+      *t = raw_temp;
+      *h = raw_humi;
+    }
     return read_result;
   }
   int16_t CloseUnit(int16_t h) override {
@@ -101,6 +107,39 @@ inline long FakeDriver::Reads() const {
     n += c == "read";
   return n;
 }
+
+/// The driver's calls on the test's own thread: at once with their results, as a quick probe
+/// thread would hand them over, or held while `hold` is set, as by a driver that does not return,
+/// until the test lets them return.
+class FakeProbeCalls : public ProbeCalls {
+ public:
+  struct Job {
+    std::function<void()> call, done;
+  };
+  bool hold = false;
+  std::deque<Job> held;
+  int waits = 0;
+
+  void Submit(std::function<void()> call, std::function<void()> done) override {
+    if (hold) {
+      held.push_back({std::move(call), std::move(done)});
+      return;
+    }
+    call();
+    if (done) done();
+  }
+  bool WaitIdle(std::chrono::milliseconds) override {
+    ++waits;
+    return held.empty();
+  }
+  /// The oldest held call returns; its result is taken.
+  void Release() {
+    Job job = std::move(held.front());
+    held.pop_front();
+    job.call();
+    if (job.done) job.done();
+  }
+};
 
 class FakeLauncher : public Launcher {
  public:
@@ -148,10 +187,11 @@ struct ReaderFixture {
   AppState state;
   FakeView view;
   FakeDriver driver;
+  FakeProbeCalls calls;
   FakeClock clock;
   FakeLauncher launcher;
   FakeFolders folders{dir};
-  Reader reader{state, view, view, driver, clock, launcher, folders};
+  Reader reader{state, view, view, driver, calls, clock, launcher, folders};
 
   std::string ConfigDir() const { return dir.path() + NativePath("/config/Quarvenn/Tavrel"); }
   std::string DataDir() const { return dir.path() + NativePath("/docs/Quarvenn/Tavrel"); }

@@ -40,10 +40,11 @@ struct WindowFixture {
   int port = FreePort();
   std::string config = WriteConfig(dir, port);
   FakeDriver driver;
+  FakeProbeCalls calls;
   FakeClock clock;
   FakeLauncher launcher;
   FakeFolders folders{dir};
-  MainWindow window{{&driver, &clock, &launcher, &folders}, {}};
+  MainWindow window{{&driver, &clock, &launcher, &folders, &calls}, {}};
 
   void Start() {
     window.show();
