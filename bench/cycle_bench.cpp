@@ -31,6 +31,7 @@ class QuietView : public MainView, public StartupHooks {
   void PostMinimizeRequest() override {}
   void RedrawChart() override {}
   void ApplySavedPosition(int, int) override {}
+  void StartUpFinished() override {}
 };
 
 struct Bench {

@@ -132,6 +132,7 @@ void Reader::ProbeStarted(const ProbeIdentity& identity, const std::vector<std::
   const int x = state_.settings.WindowX;
   const int y = state_.settings.WindowY;
   hooks_.ApplySavedPosition(x > 0 && x < screen_width - 20 ? x : -1, y > 0 && y < screen_height - 20 ? y : -1);
+  hooks_.StartUpFinished();
 }
 
 void Reader::Timer1Timer() {

@@ -25,6 +25,8 @@ class StartupHooks {
   virtual void RedrawChart() = 0;
   /// Moves the window's left or top edge when the saved position fits the screen.
   virtual void ApplySavedPosition(int x, int y) = 0;
+  /// Start-up is through: the menu commands, which need the configuration, may run from now on.
+  virtual void StartUpFinished() = 0;
 };
 
 /// The reader core: start-up, the measurement cycle, shutdown and the menu commands, on one

@@ -456,6 +456,9 @@ void MainWindow::showEvent(QShowEvent* event) {
 }
 
 void MainWindow::StartUp() {
+  // Until the probe's identity is in, nothing of the configuration is known: a save or a file
+  // command would work on empty settings and paths.
+  menuBar()->setEnabled(false);
   const QRect screen = this->screen() ? this->screen()->geometry() : QRect(0, 0, 1024, 768);
   reader_->FormShow(args_, screen.width(), screen.height());
 }
@@ -764,6 +767,10 @@ void MainWindow::ReportMqtt(const std::string& line) {
         if (http_form_) http_form_->Server().Log().AddTimed(" " + line);
       },
       Qt::QueuedConnection);
+}
+
+void MainWindow::StartUpFinished() {
+  menuBar()->setEnabled(true);
 }
 
 void MainWindow::ApplySavedPosition(int x, int y) {

@@ -108,6 +108,7 @@ class MainWindow : public QMainWindow, public MainView, public StartupHooks {
   void PostMinimizeRequest() override;
   void RedrawChart() override;
   void ApplySavedPosition(int x, int y) override;
+  void StartUpFinished() override;
 
  protected:
   void showEvent(QShowEvent* event) override;

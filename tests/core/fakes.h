@@ -1,7 +1,9 @@
 #pragma once
 
+#include <condition_variable>
 #include <deque>
 #include <functional>
+#include <mutex>
 #include <string>
 #include <utility>
 #include <vector>
@@ -19,6 +21,7 @@ class FakeView : public MainView, public StartupHooks {
   std::vector<std::string> countdowns, infos, errors, questions, events;
   int interval_item = -1;
   bool store_all = false, chart_visible = true, timer_running = false, exit_timer_running = false;
+  bool started = false;
   int exit_code = -1;
   bool answer = true;
   int http_port = 0;
@@ -64,6 +67,7 @@ class FakeView : public MainView, public StartupHooks {
     pos_x = x;
     pos_y = y;
   }
+  void StartUpFinished() override { started = true; }
 };
 
 /// A driver with scripted answers that records every call.
@@ -139,6 +143,35 @@ class FakeProbeCalls : public ProbeCalls {
     job.call();
     if (job.done) job.done();
   }
+};
+
+/// The user-interface thread's queue as a test sees it: tasks posted from any thread wait until the
+/// test takes them.
+class QueuePoster : public UiPoster {
+ public:
+  void Post(std::function<void()> task) override {
+    std::lock_guard<std::mutex> lock(mutex_);
+    tasks_.push_back(std::move(task));
+    posted_.notify_all();
+  }
+  /// The next task, waiting at most `timeout` for it (a lost result fails a test, never hangs it);
+  /// empty when none came.
+  std::function<void()> Take(std::chrono::milliseconds timeout = std::chrono::seconds(10)) {
+    std::unique_lock<std::mutex> lock(mutex_);
+    if (!posted_.wait_for(lock, timeout, [&] { return !tasks_.empty(); })) return {};
+    std::function<void()> task = std::move(tasks_.front());
+    tasks_.pop_front();
+    return task;
+  }
+  size_t Waiting() {
+    std::lock_guard<std::mutex> lock(mutex_);
+    return tasks_.size();
+  }
+
+ private:
+  std::mutex mutex_;
+  std::condition_variable posted_;
+  std::deque<std::function<void()>> tasks_;
 };
 
 class FakeLauncher : public Launcher {

@@ -27,6 +27,7 @@ TEST(ProbeHandOver, StartUpShowsWaitingUntilTheIdentityArrivesThenRunsInItsOrder
   EXPECT_TRUE(f.driver.calls.empty()) << "no driver call on this thread";
   EXPECT_FALSE(f.view.timer_running);
   EXPECT_EQ(f.view.http_port, 0) << "the rest of start-up waits for the identity";
+  EXPECT_FALSE(f.view.started);
   ASSERT_EQ(f.calls.held.size(), 1u);
 
   f.clock.Advance(5000);  // a slow open
@@ -37,6 +38,7 @@ TEST(ProbeHandOver, StartUpShowsWaitingUntilTheIdentityArrivesThenRunsInItsOrder
   EXPECT_EQ(f.view.probe_line, "AB/12 :  - ");
   EXPECT_TRUE(f.view.timer_running);
   EXPECT_GT(f.view.http_port, 0);
+  EXPECT_TRUE(f.view.started);
   EXPECT_EQ(f.state.cycle.LastReadTick, f.clock.tick) << "the first reading counts from the end of start-up";
   EXPECT_EQ(f.state.probe_status.since_tick, f.clock.tick) << "and so does the probe's silence";
 }

@@ -5,6 +5,7 @@
 #include <QApplication>
 #include <QDeadlineTimer>
 #include <QLabel>
+#include <QMenuBar>
 #include <QTcpServer>
 #include <QTcpSocket>
 #include <QTimer>
@@ -144,10 +145,12 @@ TEST(ProbeThreadWindow, AHangingOpenShowsWaitingAndTheWindowStaysResponsive) {
   EXPECT_TRUE(WaitUntil([&] { return timer_fired; })) << "the event loop runs while the open hangs";
   EXPECT_EQ(w.window->windowTitle(), "Tavrel readout - Waiting...");
   EXPECT_FALSE(w.Started());
+  EXPECT_FALSE(w.window->menuBar()->isEnabled()) << "no command on a configuration not read yet";
 
   w.driver.Open();
   ASSERT_TRUE(WaitUntil([&] { return w.Started(); })) << w.window->windowTitle().toStdString();
   EXPECT_EQ(w.Label("maindisplayst"), "Status\n  info7");
+  EXPECT_TRUE(w.window->menuBar()->isEnabled());
 }
 
 TEST(ProbeThreadWindow, ThePageAndTheCountdownGoOnWhileAReadingHangsAndTheCloseWaitsAtMost3s) {
