@@ -4,9 +4,6 @@
 #include <time.h>
 
 #include <chrono>
-#include <condition_variable>
-#include <deque>
-#include <mutex>
 
 #include "core/fakes.h"
 #include "core/probe_thread.h"
@@ -15,28 +12,6 @@
 namespace {
 
 using Clock = std::chrono::steady_clock;
-
-// The user-interface thread's queue: posted tasks wait until the benchmark runs them.
-class QueuePoster : public UiPoster {
- public:
-  void Post(std::function<void()> task) override {
-    std::lock_guard<std::mutex> lock(mutex_);
-    tasks_.push_back(std::move(task));
-    posted_.notify_one();
-  }
-  std::function<void()> Next() {
-    std::unique_lock<std::mutex> lock(mutex_);
-    posted_.wait(lock, [&] { return !tasks_.empty(); });
-    std::function<void()> task = std::move(tasks_.front());
-    tasks_.pop_front();
-    return task;
-  }
-
- private:
-  std::mutex mutex_;
-  std::condition_variable posted_;
-  std::deque<std::function<void()>> tasks_;
-};
 
 double Seconds(Clock::duration d) {
   return std::chrono::duration<double>(d).count();
@@ -69,7 +44,7 @@ void HandOverCost(benchmark::State& st, bool cpu) {
     thread.Submit([&driver, result] { driver.GetSingleValue(1, &result[0], &result[1]); },
                   [&code, result] { code = result[0] > 0 ? 1 : 0; });
     const double b = now();
-    std::function<void()> done = poster.Next();
+    std::function<void()> done = poster.Take();
     const double c = now();
     done();
     const double d = now();
@@ -93,7 +68,7 @@ void BM_HandOverRoundTrip(benchmark::State& st) {
   ProbeThread thread(poster);
   for (auto _ : st) {
     thread.Submit([] {}, [] {});
-    poster.Next()();
+    poster.Take()();
   }
 }
 BENCHMARK(BM_HandOverRoundTrip)->UseRealTime();
@@ -125,7 +100,7 @@ void BM_GoodReadingThroughTheProbeThread(benchmark::State& st) {
     const Clock::time_point a = Clock::now();
     reader.Timer1Timer();
     const Clock::time_point b = Clock::now();
-    std::function<void()> done = poster.Next();
+    std::function<void()> done = poster.Take();
     const Clock::time_point c = Clock::now();
     done();
     const Clock::time_point d = Clock::now();

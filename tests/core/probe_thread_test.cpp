@@ -5,44 +5,24 @@
 #include <gtest/gtest.h>
 
 #include <condition_variable>
-#include <deque>
 #include <mutex>
 #include <stdexcept>
 #include <thread>
 #include <vector>
 
+#include "core/fakes.h"
+
 using namespace std::chrono_literals;
 
 namespace {
 
-// The user-interface thread's queue as a test sees it: tasks wait until the test runs them.
-class QueuePoster : public UiPoster {
- public:
-  void Post(std::function<void()> task) override {
-    std::lock_guard<std::mutex> lock(mutex_);
-    tasks_.push_back(std::move(task));
-    posted_.notify_all();
-  }
-  /// Waits for the next task (a bounded wait: a lost result fails the test, never hangs it) and runs it here.
-  bool RunNext(std::chrono::milliseconds timeout = 10s) {
-    std::unique_lock<std::mutex> lock(mutex_);
-    if (!posted_.wait_for(lock, timeout, [&] { return !tasks_.empty(); })) return false;
-    std::function<void()> task = std::move(tasks_.front());
-    tasks_.pop_front();
-    lock.unlock();
-    task();
-    return true;
-  }
-  size_t Waiting() {
-    std::lock_guard<std::mutex> lock(mutex_);
-    return tasks_.size();
-  }
-
- private:
-  std::mutex mutex_;
-  std::condition_variable posted_;
-  std::deque<std::function<void()>> tasks_;
-};
+// Runs the next posted task here, as the user-interface thread would.
+bool RunNext(QueuePoster& poster, std::chrono::milliseconds timeout = 10s) {
+  std::function<void()> task = poster.Take(timeout);
+  if (!task) return false;
+  task();
+  return true;
+}
 
 // A driver call that does not return until the test opens the gate.
 struct Gate {
@@ -87,7 +67,7 @@ TEST(ProbeThread, CallsRunOneAtATimeOffTheCallersThreadAndResultsComeBackInOrder
     thread.Submit([&ran_on, i] { ran_on[i] = std::this_thread::get_id(); }, [&done, i] { done.push_back(i); });
   thread.Submit([] {}, nullptr);  // no result to hand back
   for (int i = 0; i < 3; ++i)
-    ASSERT_TRUE(poster.RunNext());
+    ASSERT_TRUE(RunNext(poster));
   EXPECT_TRUE(thread.WaitIdle(10s));
   EXPECT_EQ(done, (std::vector<int>{0, 1, 2}));
   EXPECT_EQ(poster.Waiting(), 0u);
@@ -107,7 +87,7 @@ TEST(ProbeThread, WaitingForACallThatHangsIsBounded) {
   EXPECT_EQ(poster.Waiting(), 0u);
   gate.Open();
   EXPECT_TRUE(thread.WaitIdle(10s));
-  EXPECT_TRUE(poster.RunNext());
+  EXPECT_TRUE(RunNext(poster));
 }
 
 // The program's end must not wait for a driver that never answers: the thread is left to its call,
@@ -129,7 +109,7 @@ TEST(ProbeThread, EndingWhileACallHangsReturnsAtOnceAndDropsTheResult) {
   }
   gate->Open();
   ASSERT_TRUE(gate->WaitLeft());
-  EXPECT_FALSE(poster.RunNext(100ms));
+  EXPECT_FALSE(RunNext(poster, 100ms));
   EXPECT_FALSE(later_call_ran);
 }
 

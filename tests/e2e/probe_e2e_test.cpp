@@ -7,6 +7,7 @@
 #include <algorithm>
 #include <climits>
 #include <filesystem>
+#include <map>
 
 #include "e2e/program_runner.h"
 #include "support/test_support.h"
@@ -19,19 +20,7 @@ long Count(const std::vector<std::string>& lines, const std::string& what) {
   return std::count(lines.begin(), lines.end(), what);
 }
 
-// Alarm.bat and Alarm-ProbeLost.bat as a user writes them: each notes its arguments in a file.
-std::string WriteScripts(const ProgramRunner& program, const std::string& folder) {
-  const std::string runs = folder + "/script-runs.txt";
-  std::filesystem::create_directories(program.config_dir());
-  for (const char* name : {"Alarm.bat", "Alarm-ProbeLost.bat"}) {
-    const std::string path = program.config_dir() + "/" + name;
-    WriteWholeFile(path, std::string("#!/bin/sh\necho \"") + name + " $*\" >>'" + runs + "'\n");
-    chmod(path.c_str(), 0755);
-  }
-  return runs;
-}
-
-// Lines of the script runs that begin with `prefix`.
+// Lines of the script runs in `runs` that begin with `prefix`.
 long Runs(const std::string& runs, const std::string& prefix) {
   long n = 0;
   for (const std::string& line : ReadLines(runs))
@@ -39,45 +28,65 @@ long Runs(const std::string& runs, const std::string& prefix) {
   return n;
 }
 
-std::string Get(int port, const std::string& path, const std::string& extra = "") {
-  return Capture("curl -s --max-time 2 " + extra + " http://127.0.0.1:" + std::to_string(port) + path);
-}
+/// The program with a page of the probe's status on a free port, the simulator's calls noted in
+/// `calls`, and Alarm.bat and Alarm-ProbeLost.bat as a user writes them: each notes its
+/// arguments in `runs`.
+struct LostProbeProgram {
+  TempDir home;
+  ProgramRunner program{home.path()};
+  int port = FreePort();
+  std::string calls = home / "calls.txt";
+  std::string runs = home / "script-runs.txt";
+
+  void Start(const std::map<std::string, std::string>& sim, int probe_lost_seconds) {
+    program.env = sim;
+    program.env["TAVREL_SIM_CALL_LOG"] = calls;
+    program.WriteConfig("[Configuration]\nHttpPort=" + std::to_string(port) +
+                        "\nHttpAddress=127.0.0.1\nProbeLostSeconds=" + std::to_string(probe_lost_seconds) +
+                        "\nReadSaveChart=0\n");
+    WriteWholeFile(program.config_dir() + "/Tavrel.html.template", "%probestatus%|%age%");
+    for (const char* name : {"Alarm.bat", "Alarm-ProbeLost.bat"}) {
+      const std::string path = program.config_dir() + "/" + name;
+      WriteWholeFile(path, std::string("#!/bin/sh\necho \"") + name + " $*\" >>'" + runs + "'\n");
+      chmod(path.c_str(), 0755);
+    }
+    program.Start({"/H"});
+  }
+  long Reads() const { return Count(ReadLines(calls), "read"); }
+  std::string Get(const std::string& path, const std::string& extra = "") const {
+    return Capture("curl -s --max-time 2 " + extra + " http://127.0.0.1:" + std::to_string(port) + path);
+  }
+};
 
 }  // namespace
 
 // Readings fail for about 13 s, long past ProbeLostSeconds: once lost, once back, as the scripts,
 // the page and /metrics tell.
 TEST(ProbeLostE2e, FailingReadingsMakeTheProbeLostOnceAndBackOnce) {
-  TempDir home;
-  ProgramRunner program(home.path());
-  const int port = FreePort();
-  const std::string runs = WriteScripts(program, home.path());
-  program.env["TAVREL_SIM_TEMP"] = "23.456";
-  program.env["TAVREL_SIM_HUMI"] = "41.5";
-  program.env["TAVREL_SIM_FAIL_FROM"] = "3";
-  program.env["TAVREL_SIM_FAIL_COUNT"] = "6";
-  program.env["TAVREL_SIM_FAIL_RESULT"] = "-110";
-  const std::string calls = home / "calls.txt";
-  program.env["TAVREL_SIM_CALL_LOG"] = calls;
-  program.WriteConfig("[Configuration]\nHttpPort=" + std::to_string(port) +
-                      "\nHttpAddress=127.0.0.1\nProbeLostSeconds=3\nReadSaveChart=0\n");
-  WriteWholeFile(program.config_dir() + "/Tavrel.html.template", "%probestatus%|%age%");
-  program.Start({"/H"});
+  LostProbeProgram p;
+  p.Start({{"TAVREL_SIM_TEMP", "23.456"},
+           {"TAVREL_SIM_HUMI", "41.5"},
+           {"TAVREL_SIM_FAIL_FROM", "3"},
+           {"TAVREL_SIM_FAIL_COUNT", "6"},
+           {"TAVREL_SIM_FAIL_RESULT", "-110"}},
+          3);
+  ProgramRunner& program = p.program;
+  const std::string& runs = p.runs;
 
   ASSERT_TRUE(WaitFor([&] { return Runs(runs, "Alarm.bat PROBE_LOST") == 1; }, 30s)) << program.output();
   EXPECT_EQ(Runs(runs, "Alarm.bat PROBE_LOST 2346 4150 TSIM-2024/0815 "), 1) << ReadWholeFile(runs);
   // The scripts run side by side; the second may note its run a moment later.
   EXPECT_TRUE(WaitFor([&] { return Runs(runs, "Alarm-ProbeLost.bat") == 1; }, 5s)) << ReadWholeFile(runs);
-  EXPECT_NE(Get(port, "/metrics").find("\ntavrel_probe_up{serial=\"TSIM-2024/0815\"} 0\n"), std::string::npos);
-  EXPECT_EQ(Get(port, "/").rfind("lost since ", 0), 0u);
+  EXPECT_NE(p.Get("/metrics").find("\ntavrel_probe_up{serial=\"TSIM-2024/0815\"} 0\n"), std::string::npos);
+  EXPECT_EQ(p.Get("/").rfind("lost since ", 0), 0u);
 
   ASSERT_TRUE(WaitFor([&] { return Runs(runs, "Alarm.bat PROBE_OK") == 1; }, 30s)) << program.output();
   EXPECT_EQ(Runs(runs, "Alarm.bat PROBE_OK 2346 4150 TSIM-2024/0815 "), 1) << ReadWholeFile(runs);
-  EXPECT_TRUE(WaitFor([&] { return Get(port, "/").rfind("OK|", 0) == 0; }, 5s));
-  EXPECT_NE(Get(port, "/metrics").find("\ntavrel_probe_up{serial=\"TSIM-2024/0815\"} 1\n"), std::string::npos);
+  EXPECT_TRUE(WaitFor([&] { return p.Get("/").rfind("OK|", 0) == 0; }, 5s));
+  EXPECT_NE(p.Get("/metrics").find("\ntavrel_probe_up{serial=\"TSIM-2024/0815\"} 1\n"), std::string::npos);
   // Readings go on as before; nothing runs twice.
-  const long reads = Count(ReadLines(calls), "read");
-  ASSERT_TRUE(WaitFor([&] { return Count(ReadLines(calls), "read") >= reads + 2; }, 15s));
+  const long reads = p.Reads();
+  ASSERT_TRUE(WaitFor([&] { return p.Reads() >= reads + 2; }, 15s));
   EXPECT_EQ(ReadLines(runs).size(), 3u) << ReadWholeFile(runs);
 
   const std::string output = program.output();
@@ -90,31 +99,22 @@ TEST(ProbeLostE2e, FailingReadingsMakeTheProbeLostOnceAndBackOnce) {
 // A reading call hangs for 8 s: the page and /metrics answer meanwhile, the probe is lost during
 // the hang and back when the call returns, and readings go on.
 TEST(ProbeLostE2e, AHangingCallLeavesThePageAndMetricsAnswering) {
-  TempDir home;
-  ProgramRunner program(home.path());
-  const int port = FreePort();
-  const std::string runs = WriteScripts(program, home.path());
-  program.env["TAVREL_SIM_BLOCK_SECONDS"] = "8";
-  program.env["TAVREL_SIM_BLOCK_FROM"] = "3";
-  program.env["TAVREL_SIM_BLOCK_COUNT"] = "1";
-  const std::string calls = home / "calls.txt";
-  program.env["TAVREL_SIM_CALL_LOG"] = calls;
-  program.WriteConfig("[Configuration]\nHttpPort=" + std::to_string(port) +
-                      "\nHttpAddress=127.0.0.1\nProbeLostSeconds=4\nReadSaveChart=0\n");
-  WriteWholeFile(program.config_dir() + "/Tavrel.html.template", "%probestatus%|%age%");
-  program.Start({"/H"});
+  LostProbeProgram p;
+  p.Start({{"TAVREL_SIM_BLOCK_SECONDS", "8"}, {"TAVREL_SIM_BLOCK_FROM", "3"}, {"TAVREL_SIM_BLOCK_COUNT", "1"}}, 4);
+  ProgramRunner& program = p.program;
+  const std::string& runs = p.runs;
 
   // The third reading is the one that hangs; the driver notes it before it blocks.
-  ASSERT_TRUE(WaitFor([&] { return Count(ReadLines(calls), "read") == 3; }, 20s)) << program.output();
+  ASSERT_TRUE(WaitFor([&] { return p.Reads() == 3; }, 20s)) << program.output();
   const auto hang_start = std::chrono::steady_clock::now();
   int tries = 0, pages = 0, metrics = 0;
   bool lost_seen = false;
-  while (Count(ReadLines(calls), "read") == 3 && tries < 200) {
+  while (p.Reads() == 3 && tries < 200) {
     ++tries;
-    const std::string page = Get(port, "/", "-f");
+    const std::string page = p.Get("/", "-f");
     pages += !page.empty();
     lost_seen = lost_seen || page.rfind("lost since ", 0) == 0;
-    metrics += Get(port, "/metrics", "-f").find("tavrel_readings_total") != std::string::npos;
+    metrics += p.Get("/metrics", "-f").find("tavrel_readings_total") != std::string::npos;
   }
   const double hung = std::chrono::duration<double>(std::chrono::steady_clock::now() - hang_start).count();
   EXPECT_GE(hung, 7.0) << "no further reading was asked for while the call hung";

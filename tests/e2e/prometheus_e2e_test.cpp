@@ -83,6 +83,28 @@ class PrometheusApi {
   std::string base_;
 };
 
+// The command line of a prometheus that scrapes the program on `tavrel_port` every second and
+// keeps its files in `home`.
+std::vector<std::string> PrometheusArgs(const TempDir& home, int tavrel_port, int api_port) {
+  const std::string config = home / "prometheus.yml";
+  WriteWholeFile(config,
+                 "global:\n  scrape_interval: 1s\n  scrape_timeout: 1s\n  evaluation_interval: 1s\n"
+                 "scrape_configs:\n  - job_name: tavrel\n    static_configs:\n      - targets: ['127.0.0.1:" +
+                     std::to_string(tavrel_port) + "']\n");
+  std::filesystem::create_directories(home / "tsdb");
+  return {kPrometheus, "--config.file=" + config, "--storage.tsdb.path=" + (home / "tsdb"),
+          "--web.listen-address=127.0.0.1:" + std::to_string(api_port), "--log.level=warn"};
+}
+
+/// Debian's prometheus on a free port, scraping the program; its log is home/prometheus.log.
+struct Scraper {
+  Scraper(const TempDir& home, int tavrel_port)
+      : child(PrometheusArgs(home, tavrel_port, api_port), home / "prometheus.log"), api(api_port) {}
+  int api_port = FreePort();
+  Child child;
+  PrometheusApi api;
+};
+
 TEST(Prometheus, ScrapesValuesLabelsAndAdvancingReadingTime) {
   ASSERT_TRUE(std::filesystem::exists(kPrometheus))
       << "Debian's prometheus is missing: ./scripts/test installs it (apt-get install prometheus)";
@@ -103,17 +125,8 @@ TEST(Prometheus, ScrapesValuesLabelsAndAdvancingReadingTime) {
   program.Start({"/H"});
   ASSERT_TRUE(WaitFor([&] { return ReadLines(calls).size() >= 9; }, 20s)) << program.output();
 
-  const int api_port = FreePort();
-  const std::string config = home / "prometheus.yml";
-  WriteWholeFile(config,
-                 "global:\n  scrape_interval: 1s\n  scrape_timeout: 1s\n  evaluation_interval: 1s\n"
-                 "scrape_configs:\n  - job_name: tavrel\n    static_configs:\n      - targets: ['127.0.0.1:" +
-                     std::to_string(tavrel_port) + "']\n");
-  std::filesystem::create_directories(home / "tsdb");
-  Child prometheus({kPrometheus, "--config.file=" + config, "--storage.tsdb.path=" + (home / "tsdb"),
-                    "--web.listen-address=127.0.0.1:" + std::to_string(api_port), "--log.level=warn"},
-                   home / "prometheus.log");
-  const PrometheusApi api(api_port);
+  const Scraper scraper(home, tavrel_port);
+  const PrometheusApi& api = scraper.api;
   const auto log = [&] { return ReadWholeFile(home / "prometheus.log") + program.output(); };
 
   // Up, with the values and at least one failed reading (every third one fails).
@@ -167,17 +180,8 @@ TEST(Prometheus, SeesAProbeThatNeverAnsweredLostAndThenBack) {
                       "\nHttpAddress=127.0.0.1\nProbeLostSeconds=3\nReadSaveChart=0\n");
   program.Start({"/H"});
 
-  const int api_port = FreePort();
-  const std::string config = home / "prometheus.yml";
-  WriteWholeFile(config,
-                 "global:\n  scrape_interval: 1s\n  scrape_timeout: 1s\n  evaluation_interval: 1s\n"
-                 "scrape_configs:\n  - job_name: tavrel\n    static_configs:\n      - targets: ['127.0.0.1:" +
-                     std::to_string(tavrel_port) + "']\n");
-  std::filesystem::create_directories(home / "tsdb");
-  Child prometheus({kPrometheus, "--config.file=" + config, "--storage.tsdb.path=" + (home / "tsdb"),
-                    "--web.listen-address=127.0.0.1:" + std::to_string(api_port), "--log.level=warn"},
-                   home / "prometheus.log");
-  const PrometheusApi api(api_port);
+  const Scraper scraper(home, tavrel_port);
+  const PrometheusApi& api = scraper.api;
   const auto log = [&] { return ReadWholeFile(home / "prometheus.log") + program.output(); };
 
   ASSERT_TRUE(WaitFor([&] { return api.Value("tavrel_probe_up") == 0.0; }, 30s)) << log();
