@@ -31,6 +31,7 @@ class QuietView : public MainView, public StartupHooks {
   void PostMinimizeRequest() override {}
   void RedrawChart() override {}
   void ApplySavedPosition(int, int) override {}
+  void StartUpFinished() override {}
 };
 
 struct Bench {
@@ -38,10 +39,11 @@ struct Bench {
   AppState state;
   QuietView view;
   FakeDriver driver;
+  FakeProbeCalls calls;
   FakeClock clock;
   FakeLauncher launcher;
   FakeFolders folders{dir};
-  Reader reader{state, view, view, driver, clock, launcher, folders};
+  Reader reader{state, view, view, driver, calls, clock, launcher, folders};
   Bench() {
     reader.FormCreate();
     reader.FormShow({}, 1920, 1080);

@@ -1,6 +1,7 @@
 #include <QApplication>
 #include <QLocale>
 #include <cstdio>
+#include <cstdlib>
 #include <string>
 #include <vector>
 
@@ -65,5 +66,11 @@ int main(int argc, char** argv) {
   window.Launch();
   const int code = QApplication::exec();
   // A failed save at the end shows in the status, whatever ended the event loop.
-  return code != 0 ? code : window.ExitStatus();
+  const int status = code != 0 ? code : window.ExitStatus();
+  if (window.ProbeAbandoned()) {
+    // A driver call still runs inside the library: end before anything is unloaded under it.
+    std::fflush(nullptr);
+    std::_Exit(status);
+  }
+  return status;
 }

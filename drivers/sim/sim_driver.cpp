@@ -6,6 +6,11 @@
 //   TAVREL_SIM_FAIL_EVERY=N      every Nth reading since the open fails (1: every reading). The
 //                                discarded reading right after the open counts as the first.
 //   TAVREL_SIM_FAIL_RESULT=R     the result of a failed reading, 0 or negative (default 0).
+//   TAVREL_SIM_FAIL_FROM=N       readings fail from the Nth since the open on (counted as above),
+//   TAVREL_SIM_FAIL_COUNT=K      and with this set only K of them: then the probe answers again.
+//   TAVREL_SIM_BLOCK_SECONDS=S   a reading call blocks S seconds (fractions too) before it answers,
+//   TAVREL_SIM_BLOCK_FROM=N      from the Nth reading since the open on (default: the first),
+//   TAVREL_SIM_BLOCK_COUNT=K     and with this set only K of them.
 //   TAVREL_SIM_TEMP=T            a fixed temperature in degrees Celsius ("." as decimal point).
 //   TAVREL_SIM_HUMI=H            a fixed relative humidity in percent.
 //   TAVREL_SIM_SERIAL=S          the serial number instead of "TSIM-2024/0815".
@@ -25,6 +30,7 @@
 #include <cstring>
 #include <random>
 #include <string>
+#include <thread>
 
 #include "probe/driver_abi.h"
 
@@ -99,6 +105,24 @@ void LogReadTime() {
   std::fclose(f);
 }
 
+// Whether reading number `n` since the open falls in the run that FROM and COUNT describe; FROM
+// unset means no run, unless `default_from` gives one.
+bool InRun(const char* from_name, const char* count_name, long n, long default_from) {
+  long from = default_from;
+  EnvNumber(from_name, &from);
+  if (from < 1 || n < from) return false;
+  long count = 0;
+  return !EnvNumber(count_name, &count) || n < from + count;
+}
+
+// A stick that does not answer: the call only returns after the time its transfer would hang.
+void BlockIfAsked() {
+  double seconds = 0;
+  if (!EnvNumber("TAVREL_SIM_BLOCK_SECONDS", &seconds) || !(seconds > 0)) return;
+  if (!InRun("TAVREL_SIM_BLOCK_FROM", "TAVREL_SIM_BLOCK_COUNT", readings_since_open, 1)) return;
+  std::this_thread::sleep_for(std::chrono::duration<double>(std::min(seconds, 3600.0)));
+}
+
 // 0 at the start of a period, 1 at its middle, 0 at its end.
 bool Swing(double* phase) {
   double period = 0;
@@ -166,8 +190,10 @@ TAVREL_DRIVER_EXPORT int16_t TAVREL_DRIVER_CALL RododiRoverGetSingleValue(int16_
   LogReadTime();
   if (!unit_open || handle != kHandle || !temperature || !humidity) return 0;
   ++readings_since_open;
+  BlockIfAsked();
   long every = 0;
-  if (EnvNumber("TAVREL_SIM_FAIL_EVERY", &every) && every > 0 && readings_since_open % every == 0) {
+  const bool every_nth = EnvNumber("TAVREL_SIM_FAIL_EVERY", &every) && every > 0 && readings_since_open % every == 0;
+  if (every_nth || InRun("TAVREL_SIM_FAIL_FROM", "TAVREL_SIM_FAIL_COUNT", readings_since_open, 0)) {
     long failed = 0;
     EnvNumber("TAVREL_SIM_FAIL_RESULT", &failed);
     return static_cast<int16_t>(std::clamp(failed, -32768L, 0L));

@@ -7,7 +7,7 @@ namespace {
 
 struct KindInfo {
   const char* word;
-  const char* second_file;
+  const char* second_file;  ///< null: Alarm.bat alone
 };
 
 KindInfo Info(AlarmKind kind) {
@@ -18,6 +18,10 @@ KindInfo Info(AlarmKind kind) {
       return {"TEMP_LO", "Alarm-TempLow.bat"};
     case AlarmKind::HumiHigh:
       return {"HUMI_HI", "Alarm-HumiHigh.bat"};
+    case AlarmKind::ProbeLost:
+      return {"PROBE_LOST", "Alarm-ProbeLost.bat"};
+    case AlarmKind::ProbeOk:
+      return {"PROBE_OK", nullptr};
     case AlarmKind::HumiLow:
       break;
   }
@@ -111,6 +115,7 @@ std::vector<AlarmCommand> BuildAlarmCommands(AlarmKind kind, const AlarmCommandC
       WindowsAlarmCommandLine(context.ConfigDir, AlarmKindText(kind, context.MeasuredTemp, context.MeasuredHumi),
                               context.ProbeSerial, context.now, context.time_separator);
 
+  if (!info.second_file) return {first};
   AlarmCommand second;
   second.program = folder + info.second_file;
   second.command_line = "\"" + context.ConfigDir + "\\" + info.second_file + "\"";

@@ -8,7 +8,8 @@
 #include "common/datetime.h"
 #include "common/launcher.h"
 
-enum class AlarmKind { TempHigh, TempLow, HumiHigh, HumiLow };
+/// The four alarms, and the probe that stopped answering (lost) or answers again (ok).
+enum class AlarmKind { TempHigh, TempLow, HumiHigh, HumiLow, ProbeLost, ProbeOk };
 
 /// What an alarm start needs to name the files and fill in their arguments.
 struct AlarmCommandContext {
@@ -30,7 +31,8 @@ struct AlarmCommand {
   bool operator==(const AlarmCommand&) const = default;
 };
 
-/// "TEMP_HI 2346 4560": the kind word and both values in hundredths, each "%4.0f".
+/// "TEMP_HI 2346 4560": the kind word and both values in hundredths, each "%4.0f". The probe's
+/// kinds are "PROBE_LOST" and "PROBE_OK".
 std::string AlarmKindText(AlarmKind kind, float temp, float humi);
 
 /// The serial quoted for the command interpreter so that it stays one argument and never starts
@@ -43,7 +45,8 @@ std::optional<std::string> WindowsAlarmCommandLine(const std::string& config_dir
                                                    const std::string& serial, const LocalDateTime& now,
                                                    char time_separator);
 
-/// "Alarm.bat" with its six arguments, then the kind's own file without arguments.
+/// "Alarm.bat" with its six arguments, then the kind's own file without arguments ("PROBE_OK" has
+/// none).
 std::vector<AlarmCommand> BuildAlarmCommands(AlarmKind kind, const AlarmCommandContext& context);
 
 /// Starts each command whose file exists, in order, without waiting and without looking at the

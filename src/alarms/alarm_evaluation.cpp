@@ -16,6 +16,15 @@ std::string ActivityIndicatorText(const std::string& activity_glyph) {
   return activity_glyph;
 }
 
+AlarmIndicator CurrentAlarmIndicator(AlarmQuantity quantity, bool enabled, const AlarmState& state,
+                                     const std::string& activity_glyph) {
+  const bool temperature = quantity == AlarmQuantity::Temperature;
+  if (!enabled) return {ActivityIndicatorText(activity_glyph), IndicatorColour::GreyText};
+  if (!(temperature ? state.TempAlarmActive : state.HumiAlarmActive)) return NoAlarmIndicator();
+  const bool low = temperature ? state.TempAlarmLow : state.HumiAlarmLow;
+  return {low ? kLowAlarmSymbol : kHighAlarmSymbol, temperature ? IndicatorColour::Red : IndicatorColour::Blue};
+}
+
 AlarmEvaluation EvaluateAlarm(AlarmQuantity quantity, const AlarmLimits& limits, float x, AlarmState& state,
                               const std::string& activity_glyph, const AlarmCommandContext& context) {
   const bool temperature = quantity == AlarmQuantity::Temperature;

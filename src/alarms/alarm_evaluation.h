@@ -42,11 +42,13 @@ inline constexpr const char* kIndicatorFont = "Wingdings";
 inline constexpr const char* kHighAlarmSymbol = "\uF0E9";
 inline constexpr const char* kLowAlarmSymbol = "\uF0EA";
 inline constexpr const char* kNoAlarmSymbol = "\uF0FC";
+inline constexpr const char* kNoDataSymbol = "\uF0FB";  // ballot x
 #else
 inline constexpr const char* kIndicatorFont = "DejaVu Sans";
 inline constexpr const char* kHighAlarmSymbol = "\u25B2";  // ▲
 inline constexpr const char* kLowAlarmSymbol = "\u25BC";   // ▼
 inline constexpr const char* kNoAlarmSymbol = "\u2713";    // ✓
+inline constexpr const char* kNoDataSymbol = "\u2717";     // ✗
 #endif
 
 /// What the indicators show at start-up.
@@ -54,11 +56,22 @@ inline AlarmIndicator NoAlarmIndicator() {
   return {kNoAlarmSymbol, IndicatorColour::GreyText};
 }
 
+/// What both indicators show while the probe is lost: there is nothing to judge an alarm by.
+inline AlarmIndicator NoDataIndicator() {
+  return {kNoDataSymbol, IndicatorColour::GreyText};
+}
+
 /// The indicator text for the activity glyph: its four steps U+00AB..U+00AE become four visibly
 /// different symbols (one of them is a soft hyphen, which draws nothing): the Wingdings pictograms
 /// of those codes on Windows, quarter circles elsewhere; any other text ("xx" before the first
 /// reading) is shown as it is.
 std::string ActivityIndicatorText(const std::string& activity_glyph);
+
+/// What the quantity's indicator shows for the state as it stands: the activity glyph while the
+/// alarm is disabled, the symbol of an active alarm (the low one when both started together), or no
+/// alarm.
+AlarmIndicator CurrentAlarmIndicator(AlarmQuantity quantity, bool enabled, const AlarmState& state,
+                                     const std::string& activity_glyph);
 
 struct AlarmEvaluation {
   std::optional<AlarmIndicator> indicator;  ///< absent when the indicator keeps its text

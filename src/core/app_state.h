@@ -8,6 +8,7 @@
 #include "chart/chart_statistics.h"
 #include "common/locale_facts.h"
 #include "probe/probe.h"
+#include "probe/probe_status.h"
 #include "storage/log_accumulators.h"
 #include "storage/settings.h"
 #include "web/web_inputs.h"
@@ -37,6 +38,8 @@ struct MenuState {
 /// The one application state, owned by the main window for the whole run.
 struct AppState {
   ProbeIdentity probe;
+  /// Lost or answering, since when; kept by the measurement cycle.
+  ProbeStatus probe_status;
   Settings settings;
   CycleState cycle;
   ChartState chart;

@@ -2,6 +2,7 @@
 
 #include <chrono>
 #include <cmath>
+#include <memory>
 
 #include "alarms/alarm_commands.h"
 #include "chart/chart_draw.h"
@@ -26,12 +27,13 @@
 const char* const kMakerWebAddress = TAVREL_MAKER_URL;
 const char* const kMakerWebCaption = TAVREL_MAKER_CAPTION;
 
-Reader::Reader(AppState& state, MainView& view, StartupHooks& hooks, ProbeDriver& driver, const Clock& clock,
-               Launcher& launcher, const FolderSource& folders)
+Reader::Reader(AppState& state, MainView& view, StartupHooks& hooks, ProbeDriver& driver, ProbeCalls& probe_calls,
+               const Clock& clock, Launcher& launcher, const FolderSource& folders)
     : state_(state),
       view_(view),
       hooks_(hooks),
       driver_(driver),
+      probe_calls_(probe_calls),
       clock_(clock),
       launcher_(launcher),
       folders_(folders) {}
@@ -79,7 +81,19 @@ void Reader::FormShow(const std::vector<std::string>& args, int screen_width, in
   view_.SetApplicationTitle("Tavrel readout");
   view_.SetWindowCaption("Waiting...");
 
-  state_.probe = StartProbe(driver_);
+  // The open may take its time (or never end): the window stays "Waiting..." meanwhile.
+  auto identity = std::make_shared<ProbeIdentity>();
+  ProbeDriver& driver = driver_;
+  probe_calls_.Submit([&driver, identity] { *identity = StartProbe(driver); },
+                      [this, identity, args, screen_width, screen_height] {
+                        ProbeStarted(*identity, args, screen_width, screen_height);
+                      });
+}
+
+void Reader::ProbeStarted(const ProbeIdentity& identity, const std::vector<std::string>& args, int screen_width,
+                          int screen_height) {
+  if (closed_) return;
+  state_.probe = identity;
   view_.SetProbeLine("Handle: " + FormatInt(state_.probe.handle));
   if (state_.probe.handle < 1) {
     view_.SetMainDisplay("Open Error\n  " + state_.probe.status_text);
@@ -102,6 +116,8 @@ void Reader::FormShow(const std::vector<std::string>& args, int screen_width, in
   view_.SetAlarmIndicator(AlarmQuantity::Temperature, NoAlarmIndicator());
   view_.SetAlarmIndicator(AlarmQuantity::Humidity, NoAlarmIndicator());
   state_.cycle.LastReadTick = clock_.TickMs();
+  // Until the first good reading the probe's silence counts from here.
+  state_.probe_status = ProbeStatus{false, state_.cycle.LastReadTick, clock_.Now(), clock_.UnixMs()};
   ArmFirstChartPoint(state_.chart, state_.cycle.LastReadTick);
 
   if (state_.settings.HttpPort > 0) hooks_.CreateHttpServer(state_.settings.HttpPort);
@@ -116,30 +132,44 @@ void Reader::FormShow(const std::vector<std::string>& args, int screen_width, in
   const int x = state_.settings.WindowX;
   const int y = state_.settings.WindowY;
   hooks_.ApplySavedPosition(x > 0 && x < screen_width - 20 ? x : -1, y > 0 && y < screen_height - 20 ? y : -1);
+  hooks_.StartUpFinished();
 }
 
 void Reader::Timer1Timer() {
   const LocalDateTime now = clock_.Now();
   CycleState& c = state_.cycle;
-  if (TickDiff(clock_.TickMs(), c.LastReadTick) > 2002) {
-    c.ProbeResult = driver_.GetSingleValue(state_.probe.handle, &c.MeasuredTemp, &c.MeasuredHumi);
-    c.LastReadTick = clock_.TickMs();
-    ++c.counters.ReadingsTotal;
-    // A value that is no finite number is no measurement, whatever result the driver gave.
-    if (c.ProbeResult < 1 || !std::isfinite(c.MeasuredTemp) || !std::isfinite(c.MeasuredHumi)) {
-      ++c.counters.ReadingErrorsTotal;
-      view_.SetMainDisplay("Error " + FormatInt(c.ProbeResult));
-    } else {
-      c.counters.AnyGoodReading = true;
-      c.counters.LastGoodReadingUnixMs = clock_.UnixMs();
-      ShowGoodReading(now);
-    }
-  }
+  // A reading still on its way is not asked for twice; the gate counts from its return.
+  if (!reading_in_flight_ && TickDiff(clock_.TickMs(), c.LastReadTick) > 2002) RequestReading();
+  WatchProbe();
   if (now.second == 1 && state_.settings.StoreMinute > 0 && now.minute % state_.settings.StoreMinute == 0) {
     if (now.minute == c.LastStoreMinute) return;
     StoreBoundary(now);
   }
   RefreshCountdown();
+}
+
+void Reader::TakeReading(int16_t result, float temperature, float humidity) {
+  if (closed_) return;
+  reading_in_flight_ = false;
+  CycleState& c = state_.cycle;
+  c.ProbeResult = result;
+  c.MeasuredTemp = temperature;
+  c.MeasuredHumi = humidity;
+  c.LastReadTick = clock_.TickMs();
+  ++c.counters.ReadingsTotal;
+  // A value that is no finite number is no measurement, whatever result the driver gave.
+  if (c.ProbeResult < 1 || !std::isfinite(c.MeasuredTemp) || !std::isfinite(c.MeasuredHumi)) {
+    ++c.counters.ReadingErrorsTotal;
+    view_.SetMainDisplay("Error " + FormatInt(c.ProbeResult));
+    return;
+  }
+  c.counters.AnyGoodReading = true;
+  c.counters.LastGoodReadingUnixMs = clock_.UnixMs();
+  const LocalDateTime now = clock_.Now();
+  state_.probe_status.since_tick = c.LastReadTick;
+  state_.probe_status.since_time = now;
+  state_.probe_status.since_unix_ms = c.counters.LastGoodReadingUnixMs;
+  ShowGoodReading(now);
 }
 
 void Reader::ShowGoodReading(const LocalDateTime& now) {
@@ -150,6 +180,7 @@ void Reader::ShowGoodReading(const LocalDateTime& now) {
   c.MeasuredHumi = static_cast<float>(static_cast<long double>(s.HumiMul) * c.MeasuredHumi + s.HumiAdd);
   c.PublishedTemp = c.MeasuredTemp;
   c.PublishedHumi = c.MeasuredHumi;
+  if (state_.probe_status.lost) ProbeBack(now);
   view_.SetMainDisplay(FormatF("%6.2f°C\n%6.2f%%RH", {c.MeasuredTemp, c.MeasuredHumi}, state_.decimal_separator));
 
   // The temperature indicator of a disabled alarm thus shows the glyph of the previous reading.
@@ -183,7 +214,7 @@ void Reader::UpdateStatistics() {
   state_.stats = UpdateChartStatistics(state_.chart, state_.cycle.MeasuredTemp, state_.cycle.MeasuredHumi,
                                        state_.decimal_separator);
   view_.SetStatisticsLine(state_.stats.StatisticsLine);
-  view_.SetApplicationTitle(state_.stats.AppTitle);
+  ShowTitle();
 }
 
 void Reader::StoreBoundary(const LocalDateTime& now) {
@@ -250,7 +281,8 @@ bool Reader::ConfirmClose() {
 
 void Reader::FormClose() {
   view_.StopMeasurementTimer();
-  CloseProbe(driver_, state_.probe.handle);
+  closed_ = true;
+  CloseProbeWithin(std::chrono::seconds(3));
   if (state_.settings.ReadSaveChart) SaveChart();
   if (mqtt_) mqtt_->Stop();
 }
@@ -269,7 +301,7 @@ void Reader::ReadConfiguration() {
   values.settings.ConfigDir = s.ConfigDir;
   s = values.settings;
   ApplyChartInterval(s.ChartUpdateTime);
-  view_.SetProbeLine(state_.probe.serial + " : " + s.ProbeName + " - " + s.ProbeDescription);
+  ShowProbeLine();
   if (!values.chart_visible && state_.menu.chart_visible) ToggleChartVisible();
   state_.menu.store_all = values.store_values;
   view_.SetStoreAllChecked(values.store_values);

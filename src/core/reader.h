@@ -1,5 +1,6 @@
 #pragma once
 
+#include <chrono>
 #include <string>
 #include <vector>
 
@@ -7,6 +8,7 @@
 #include "common/launcher.h"
 #include "core/app_state.h"
 #include "core/main_view.h"
+#include "core/probe_thread.h"
 #include "probe/probe.h"
 
 class MqttLink;
@@ -23,25 +25,34 @@ class StartupHooks {
   virtual void RedrawChart() = 0;
   /// Moves the window's left or top edge when the saved position fits the screen.
   virtual void ApplySavedPosition(int x, int y) = 0;
+  /// Start-up is through: the menu commands, which need the configuration, may run from now on.
+  virtual void StartUpFinished() = 0;
 };
 
 /// The reader core: start-up, the measurement cycle, shutdown and the menu commands, on one
-/// application state. Everything runs on the user-interface thread.
+/// application state. Everything runs on the user-interface thread; only the driver's calls run on
+/// `probe_calls`, whose results come back as events of that thread.
 class Reader {
  public:
-  Reader(AppState& state, MainView& view, StartupHooks& hooks, ProbeDriver& driver, const Clock& clock,
-         Launcher& launcher, const FolderSource& folders);
+  Reader(AppState& state, MainView& view, StartupHooks& hooks, ProbeDriver& driver, ProbeCalls& probe_calls,
+         const Clock& clock, Launcher& launcher, const FolderSource& folders);
 
   /// Initial state when the main window is created.
   void FormCreate();
-  /// Start-up when the main window is first shown; `args` are the program's arguments.
+  /// Start-up when the main window is first shown; `args` are the program's arguments. Shows
+  /// "Waiting..." and opens the probe; the rest of start-up follows when its identity arrives.
   void FormShow(const std::vector<std::string>& args, int screen_width, int screen_height);
-  /// The measurement cycle, every 200 ms.
+  /// The measurement cycle, every 200 ms. A reading that is due is asked for unless one is still on
+  /// its way; its result is taken when it arrives.
   void Timer1Timer();
   /// One step of the exit countdown, every 500 ms after a failed open.
   void EndTimerTick();
-  /// Shutdown after the close question was answered Yes (or at a termination signal).
+  /// Shutdown after the close question was answered Yes (or at a termination signal). Waits at
+  /// most 3 s for the driver; results that arrive later are not taken.
   void FormClose();
+  /// The driver did not return in time at the close: its call still runs, so the program must end
+  /// without unloading it.
+  bool ProbeAbandoned() const { return probe_abandoned_; }
   /// The log-off handler: saves the chart when ReadSaveChart is set.
   void SessionEnding();
 
@@ -74,7 +85,19 @@ class Reader {
   std::string PageTemplateFile() const;
 
  private:
+  void ProbeStarted(const ProbeIdentity& identity, const std::vector<std::string>& args, int screen_width,
+                    int screen_height);
+  void RequestReading();
+  void TakeReading(int16_t result, float temperature, float humidity);
   void ShowGoodReading(const LocalDateTime& now);
+  /// Marks the probe lost once it has given no good reading for ProbeLostSeconds.
+  void WatchProbe();
+  void ProbeLost();
+  void ProbeBack(const LocalDateTime& now);
+  void RunProbeCommands(AlarmKind kind, const LocalDateTime& now);
+  void ShowProbeLine();
+  void ShowTitle();
+  void CloseProbeWithin(std::chrono::milliseconds limit);
   void EvaluateAlarm(AlarmQuantity quantity, float value, const LocalDateTime& now);
   void StoreBoundary(const LocalDateTime& now);
   void UpdateStatistics();
@@ -92,10 +115,14 @@ class Reader {
   MainView& view_;
   StartupHooks& hooks_;
   ProbeDriver& driver_;
+  ProbeCalls& probe_calls_;
   const Clock& clock_;
   Launcher& launcher_;
   const FolderSource& folders_;
   MqttLink* mqtt_ = nullptr;
+  bool reading_in_flight_ = false;
+  bool closed_ = false;
+  bool probe_abandoned_ = false;
 };
 
 /// "/M" and "/H", whole argument, any letter case; each occurrence acts.

@@ -1,3 +1,4 @@
+#include <cmath>
 #include <ctime>
 
 #include "core/reader.h"
@@ -19,18 +20,27 @@ void Reader::ConfigureMqtt() {
   const std::string& name = state_.settings.ProbeName;
   const MqttDevice device{probe.serial, name.empty() ? probe.serial : name,
                           probe.variant.empty() ? std::string("Tavrel probe") : probe.variant, TAVREL_VERSION};
-  mqtt_->Configure(ReadMqttConfig(SettingsFile(), probe.file_serial), device);
+  MqttConfig config = ReadMqttConfig(SettingsFile(), probe.file_serial);
+  config.probe_lost_s = state_.settings.ProbeLostSeconds;
+  mqtt_->Configure(config, device);
 }
 
 void Reader::OfferMqtt() {
   if (!mqtt_) return;
   const Settings& s = state_.settings;
   const AlarmState& a = state_.alarms;
+  const ReadingCounters& counters = state_.cycle.counters;
+  const ProbeStatus& probe = state_.probe_status;
   MqttReading reading;
-  reading.temperature = state_.cycle.PublishedTemp;
-  reading.humidity = state_.cycle.PublishedHumi;
+  // A probe lost before it ever answered has no values to give: null, not 0.
+  reading.temperature = counters.AnyGoodReading ? state_.cycle.PublishedTemp : NAN;
+  reading.humidity = counters.AnyGoodReading ? state_.cycle.PublishedHumi : NAN;
   reading.alarm_temperature = MqttAlarmOf(s.AlarmTempEnabled, a.TempAlarmActive, a.TempAlarmStart, s.AlarmTempLow);
   reading.alarm_humidity = MqttAlarmOf(s.AlarmHumiEnabled, a.HumiAlarmActive, a.HumiAlarmStart, s.AlarmHumiLow);
-  reading.unix_seconds = static_cast<int64_t>(std::time(nullptr));
-  mqtt_->Offer(reading, state_.cycle.LastReadTick);
+  // The time the values belong to.
+  reading.unix_seconds =
+      counters.AnyGoodReading ? counters.LastGoodReadingUnixMs / 1000 : static_cast<int64_t>(std::time(nullptr));
+  reading.probe_lost = probe.lost;
+  reading.age_s = ProbeAgeSeconds(probe, clock_.TickMs());
+  mqtt_->Offer(reading, clock_.TickMs());
 }

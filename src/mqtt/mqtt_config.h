@@ -15,6 +15,9 @@ struct MqttConfig {
   int32_t interval_s = 30;    ///< seconds between state messages
   bool discovery = true;
   std::string discovery_prefix = "homeassistant";
+  /// [Configuration] ProbeLostSeconds, set by the caller: the discovery configs' expire_after
+  /// follows it.
+  int32_t probe_lost_s = 0;
 
   bool enabled() const { return !host.empty(); }
   bool operator==(const MqttConfig&) const = default;

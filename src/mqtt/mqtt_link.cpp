@@ -68,12 +68,15 @@ void MqttLink::Offer(const MqttReading& reading, uint64_t tick_ms) {
     slot_ = reading;
     const bool alarm_changed =
         reading.alarm_temperature != last_due_alarm_[0] || reading.alarm_humidity != last_due_alarm_[1];
+    const bool probe_changed = reading.probe_lost != last_due_probe_lost_;
     const uint64_t interval_ms = static_cast<uint64_t>(config_.interval_s) * 1000u;
-    if (!have_reading_ || alarm_changed || tick_ms - last_due_tick_ >= interval_ms) {
+    if (!have_reading_ || alarm_changed || probe_changed || tick_ms - last_due_tick_ >= interval_ms) {
       last_due_tick_ = tick_ms;
       last_due_alarm_[0] = reading.alarm_temperature;
       last_due_alarm_[1] = reading.alarm_humidity;
+      last_due_probe_lost_ = reading.probe_lost;
       state_due_ = true;
+      probe_due_ = probe_due_ || probe_changed;
       wake = connected_;
     }
     have_reading_ = true;
@@ -166,7 +169,8 @@ void MqttLink::PublishState(const MqttReading& reading) {
 void MqttLink::Run() {
   std::unique_lock<std::mutex> lock(mutex_);
   while (true) {
-    wake_.wait(lock, [this] { return stop_ || reconfigure_ || announce_ || (state_due_ && connected_); });
+    wake_.wait(lock,
+               [this] { return stop_ || reconfigure_ || announce_ || ((state_due_ || probe_due_) && connected_); });
     if (stop_ || reconfigure_) {
       const bool was_connected = connected_;
       const std::chrono::milliseconds wait = stop_ ? stop_wait_ : std::chrono::milliseconds(1000);
@@ -199,25 +203,33 @@ void MqttLink::Run() {
     if (announce_) {
       announce_ = false;
       state_due_ = false;
+      probe_due_ = false;
       const bool have_reading = have_reading_;
       const MqttReading reading = slot_;
       lock.unlock();
       // After each connect: the broker may have lost what it held, and the state is the current
-      // one, not what piled up while the broker was away.
+      // one, not what piled up while the broker was away. The probe topic comes before the
+      // discovery: an entity is unavailable until every one of its topics has said "online".
       transport_->Publish(MqttAvailabilityTopic(active_config_.topic), "online");
+      transport_->Publish(MqttProbeTopic(active_config_.topic), MqttProbePayload(reading.probe_lost));
       if (active_config_.discovery) {
+        const int32_t expire_after = MqttExpireAfter(active_config_.interval_s, active_config_.probe_lost_s);
         for (const MqttMessage& m :
-             MqttDiscoveryMessages(active_config_.discovery_prefix, active_config_.topic, active_device_))
+             MqttDiscoveryMessages(active_config_.discovery_prefix, active_config_.topic, active_device_, expire_after))
           transport_->Publish(m.topic, m.payload);
       }
       if (have_reading) PublishState(reading);
       lock.lock();
       continue;
     }
+    const bool probe_due = probe_due_;
+    const bool state_due = state_due_;
+    probe_due_ = false;
     state_due_ = false;
     const MqttReading reading = slot_;
     lock.unlock();
-    PublishState(reading);
+    if (probe_due) transport_->Publish(MqttProbeTopic(active_config_.topic), MqttProbePayload(reading.probe_lost));
+    if (state_due) PublishState(reading);
     lock.lock();
   }
 }

@@ -34,8 +34,10 @@ class MqttLink : private MqttTransportEvents {
   /// MQTT stays off.
   void Configure(const MqttConfig& config, const MqttDevice& device);
 
-  /// The newest good reading, read at monotonic `tick_ms`. The state goes out at the first reading,
-  /// then at most once per Interval, and at once when an alarm starts or ends.
+  /// The newest good reading, read at monotonic `tick_ms`, or the last one again when the probe is
+  /// lost. The state goes out at the first reading, then at most once per Interval, and at once
+  /// when an alarm starts or ends or the probe is lost or back; the probe topic at every connect
+  /// and at once when the probe is lost or back.
   void Offer(const MqttReading& reading, uint64_t tick_ms);
 
   /// Normal end: "offline" to the availability topic, waits up to `wait` for the broker to take
@@ -70,10 +72,12 @@ class MqttLink : private MqttTransportEvents {
   bool connected_ = false;
   bool announce_ = false;
   bool state_due_ = false;
+  bool probe_due_ = false;
   bool have_reading_ = false;
   MqttReading slot_;
   uint64_t last_due_tick_ = 0;
   MqttAlarm last_due_alarm_[2] = {MqttAlarm::None, MqttAlarm::None};
+  bool last_due_probe_lost_ = false;
   std::string last_status_;
 
   // Only the worker thread touches these.

@@ -1,6 +1,8 @@
 #include "mqtt/mqtt_messages.h"
 
+#include <algorithm>
 #include <cmath>
+#include <cstdint>
 #include <cstdio>
 #include <ctime>
 #include <nlohmann/json.hpp>
@@ -92,6 +94,17 @@ std::string MqttStateTopic(const std::string& base_topic) {
 std::string MqttAvailabilityTopic(const std::string& base_topic) {
   return base_topic + "/availability";
 }
+std::string MqttProbeTopic(const std::string& base_topic) {
+  return base_topic + "/probe";
+}
+const char* MqttProbePayload(bool probe_lost) {
+  return probe_lost ? "offline" : "online";
+}
+
+int32_t MqttExpireAfter(int32_t interval_s, int32_t probe_lost_s) {
+  const int64_t three = 3 * static_cast<int64_t>(std::max(interval_s, 1));
+  return static_cast<int32_t>(std::min<int64_t>(std::max<int64_t>(three, probe_lost_s), INT32_MAX));
+}
 
 std::string MqttStateMessage(const MqttReading& r, const std::string& serial, const std::string& iso_time) {
   json j = json::object();
@@ -101,11 +114,13 @@ std::string MqttStateMessage(const MqttReading& r, const std::string& serial, co
   j["serial"] = serial;
   j["alarm_temperature"] = MqttAlarmText(r.alarm_temperature);
   j["alarm_humidity"] = MqttAlarmText(r.alarm_humidity);
+  j["probe"] = r.probe_lost ? "lost" : "ok";
+  j["age"] = r.age_s;
   return Dump(j);
 }
 
 std::vector<MqttMessage> MqttDiscoveryMessages(const std::string& prefix, const std::string& base_topic,
-                                               const MqttDevice& device) {
+                                               const MqttDevice& device, int32_t expire_after_s) {
   const std::string serial_id = MqttIdPart(device.serial);
   const json device_block = {{"identifiers", json::array({"tavrel_" + serial_id})},
                              {"name", device.name.empty() ? device.serial : device.name},
@@ -122,6 +137,10 @@ std::vector<MqttMessage> MqttDiscoveryMessages(const std::string& prefix, const 
                              {"sensor", "humidity", "Humidity", "humidity"},
                              {"binary_sensor", "alarm_temperature", "Temperature alarm", "problem"},
                              {"binary_sensor", "alarm_humidity", "Humidity alarm", "problem"}};
+  // Unavailable when the program is gone and when it is there but its probe is lost.
+  json availability = json::array();
+  for (const std::string& topic : {MqttAvailabilityTopic(base_topic), MqttProbeTopic(base_topic)})
+    availability.push_back({{"topic", topic}, {"payload_available", "online"}, {"payload_not_available", "offline"}});
   std::vector<MqttMessage> out;
   for (const Entity& e : entities) {
     const std::string id = "tavrel_" + serial_id + "_" + e.key;
@@ -130,9 +149,9 @@ std::vector<MqttMessage> MqttDiscoveryMessages(const std::string& prefix, const 
                    {"object_id", id},
                    {"device_class", e.device_class},
                    {"state_topic", MqttStateTopic(base_topic)},
-                   {"availability_topic", MqttAvailabilityTopic(base_topic)},
-                   {"payload_available", "online"},
-                   {"payload_not_available", "offline"},
+                   {"availability", availability},
+                   {"availability_mode", "all"},
+                   {"expire_after", expire_after_s},
                    {"device", device_block}};
     const std::string key = e.key;
     if (std::string_view(e.component) == "sensor") {

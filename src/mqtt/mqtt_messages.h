@@ -22,6 +22,8 @@ struct MqttReading {
   MqttAlarm alarm_temperature = MqttAlarm::None;
   MqttAlarm alarm_humidity = MqttAlarm::None;
   int64_t unix_seconds = 0;  ///< when it was read
+  bool probe_lost = false;   ///< the probe has given no good reading for ProbeLostSeconds
+  int64_t age_s = 0;         ///< seconds since the last good reading
 };
 
 /// Outside text (a serial number) made fit for a topic level or an id: ASCII letters, digits, "_"
@@ -40,9 +42,18 @@ std::string MqttIsoLocalTime(int64_t unix_seconds);
 
 std::string MqttStateTopic(const std::string& base_topic);
 std::string MqttAvailabilityTopic(const std::string& base_topic);
+/// "<base>/probe": "online" while the probe answers, "offline" while it is lost.
+std::string MqttProbeTopic(const std::string& base_topic);
+/// The payload of the probe topic.
+const char* MqttProbePayload(bool probe_lost);
 
-/// The state message: {"temperature","humidity","time","serial","alarm_temperature","alarm_humidity"}.
-/// Values are rounded to the hundredth as the display shows them; a value that is not a number is null.
+/// Seconds after which Home Assistant takes a value that was not renewed for stale: three state
+/// intervals, and no less than the time after which the probe counts as lost.
+int32_t MqttExpireAfter(int32_t interval_s, int32_t probe_lost_s);
+
+/// The state message: {"temperature","humidity","time","serial","alarm_temperature","alarm_humidity",
+/// "probe","age"}. Values are rounded to the hundredth as the display shows them; a value that is
+/// not a number is null. "probe" is "ok" or "lost", "age" whole seconds.
 std::string MqttStateMessage(const MqttReading& reading, const std::string& serial, const std::string& iso_time);
 
 struct MqttMessage {
@@ -60,6 +71,8 @@ struct MqttDevice {
 };
 
 /// The four discovery configs (temperature, humidity, temperature alarm, humidity alarm), each
-/// under `<prefix>/<component>/<id>/config` with an id made from the serial.
+/// under `<prefix>/<component>/<id>/config` with an id made from the serial. Each entity is
+/// available while both the program's availability topic and the probe topic say "online", and
+/// its value expires after `expire_after_s`.
 std::vector<MqttMessage> MqttDiscoveryMessages(const std::string& prefix, const std::string& base_topic,
-                                               const MqttDevice& device);
+                                               const MqttDevice& device, int32_t expire_after_s);

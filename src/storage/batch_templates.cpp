@@ -13,6 +13,8 @@ constexpr std::string_view kWindowsAlarm =
     "@echo off\r\necho.\r\n"
     "echo rename this file to Alarm.bat\r\n"
     "echo.\r\nEcho %1 %2 %3 %4 %5 %6 %7\r\n"
+    "if \"%1\"==\"PROBE_LOST\" echo The probe %4 does not answer\r\n"
+    "if \"%1\"==\"PROBE_OK\" echo The probe %4 answers again\r\n"
     "pause\r\n";
 constexpr std::string_view kWindowsOther = "@echo off\r\npause\r\n";
 
@@ -23,13 +25,17 @@ constexpr std::string_view kShellAlarm =
     "echo rename this file to Alarm.bat\n"
     "echo\n"
     "echo \"$1\" \"$2\" \"$3\" \"$4\" \"$5\" \"$6\" \"$7\"\n"
+    "case \"$1\" in\n"
+    "PROBE_LOST) echo \"The probe $4 does not answer\" ;;\n"
+    "PROBE_OK) echo \"The probe $4 answers again\" ;;\n"
+    "esac\n"
     "if [ -t 0 ]; then printf 'Press Enter to continue . . . '; read -r reply; fi\n";
 constexpr std::string_view kShellOther =
     "#!/bin/sh\n"
     "if [ -t 0 ]; then printf 'Press Enter to continue . . . '; read -r reply; fi\n";
 
-constexpr std::string_view kNames[5] = {"-Alarm.bat", "-Alarm-TempHigh.bat", "-Alarm-TempLow.bat",
-                                        "-Alarm-HumiHigh.bat", "-Alarm-HumiLow.bat"};
+constexpr std::string_view kNames[6] = {"-Alarm.bat",          "-Alarm-TempHigh.bat", "-Alarm-TempLow.bat",
+                                        "-Alarm-HumiHigh.bat", "-Alarm-HumiLow.bat",  "-Alarm-ProbeLost.bat"};
 
 // A failed call that left no code still counts as a failure.
 int Failed(int error) {
@@ -49,16 +55,17 @@ int WriteOne(const std::string& path, std::string_view bytes) {
 }  // namespace
 
 const BatchTemplateSet& WindowsBatchTemplates() {
-  static const BatchTemplateSet set = {BatchTemplate{kNames[0], kWindowsAlarm}, BatchTemplate{kNames[1], kWindowsOther},
-                                       BatchTemplate{kNames[2], kWindowsOther}, BatchTemplate{kNames[3], kWindowsOther},
-                                       BatchTemplate{kNames[4], kWindowsOther}};
+  static const BatchTemplateSet set = {
+      BatchTemplate{kNames[0], kWindowsAlarm}, BatchTemplate{kNames[1], kWindowsOther},
+      BatchTemplate{kNames[2], kWindowsOther}, BatchTemplate{kNames[3], kWindowsOther},
+      BatchTemplate{kNames[4], kWindowsOther}, BatchTemplate{kNames[5], kWindowsOther}};
   return set;
 }
 
 const BatchTemplateSet& ShellBatchTemplates() {
   static const BatchTemplateSet set = {BatchTemplate{kNames[0], kShellAlarm}, BatchTemplate{kNames[1], kShellOther},
                                        BatchTemplate{kNames[2], kShellOther}, BatchTemplate{kNames[3], kShellOther},
-                                       BatchTemplate{kNames[4], kShellOther}};
+                                       BatchTemplate{kNames[4], kShellOther}, BatchTemplate{kNames[5], kShellOther}};
   return set;
 }
 

@@ -4,6 +4,7 @@
 #include <cmath>
 #include <functional>
 
+#include "common/diagnostics.h"
 #include "storage/config_ini.h"
 
 namespace {
@@ -55,6 +56,18 @@ float GetFloatEither(const ConfigIni& ini, const char* section, const std::strin
   return ini.GetFloat(section, key, def, sep);
 }
 
+// A probe that is never taken for lost by mistake, nor never at all: a value that is no whole
+// number of 0 to kProbeLostSecondsMax gives the default and says so.
+int32_t ReadProbeLostSeconds(const ConfigIni& ini) {
+  const std::string text = ini.GetString(kConfiguration, "ProbeLostSeconds", "");
+  if (text.empty()) return kProbeLostSecondsDefault;
+  const int32_t v = ini.GetInt(kConfiguration, "ProbeLostSeconds", -1);
+  if (v >= 0 && v <= kProbeLostSecondsMax) return v;
+  WriteDiagnosticLine("ProbeLostSeconds=" + text + " is no number of seconds from 0 to " +
+                      std::to_string(kProbeLostSecondsMax) + ": using " + std::to_string(kProbeLostSecondsDefault));
+  return kProbeLostSecondsDefault;
+}
+
 }  // namespace
 
 char ConfiguredDecimalSeparator(const std::string& value) {
@@ -88,6 +101,7 @@ ConfigFileValues ReadConfigFile(const std::string& settings_file, const std::str
   s.AlarmTempEnabled = ini.GetBool(c, "AlarmTempEnabled", false);
   s.ShowSVGchart = ini.GetBool(c, "ShowSVGchart", false);
   s.HttpAddress = ini.GetString(c, "HttpAddress", "");
+  s.ProbeLostSeconds = ReadProbeLostSeconds(ini);
   v.chart_visible = ini.GetBool(c, "ChartVisible", true);
   v.store_values = ini.GetBool(c, "StoreValues", true);
 
@@ -126,6 +140,7 @@ platform::FileResult SaveConfigFile(const std::string& settings_file, const Sett
     ini.SetBool(c, "ChartVisible", chart_visible);
     ini.SetBool(c, "StoreValues", store_values);
     ini.SetBool(c, "ShowSVGchart", s.ShowSVGchart);
+    ini.SetInt(c, "ProbeLostSeconds", s.ProbeLostSeconds);
     ini.SetInt(kProbes, serial + "Window-x", s.WindowX);
     ini.SetInt(kProbes, serial + "Window-y", s.WindowY);
   });

@@ -3,6 +3,10 @@
 #include <cstdint>
 #include <string>
 
+/// ProbeLostSeconds without a valid value in the file, and the largest value taken (one day).
+inline constexpr int32_t kProbeLostSecondsDefault = 120;
+inline constexpr int32_t kProbeLostSecondsMax = 86400;
+
 /// The settings of the configuration file, named after their keys. Floats are single precision.
 /// `ChartVisible` and `StoreValues` live as menu check marks in the main window's state.
 struct Settings {
@@ -23,5 +27,8 @@ struct Settings {
   int32_t HttpPort = 0;
   /// [Configuration] HttpAddress, only set by editing; empty: all IPv4 addresses.
   std::string HttpAddress;
+  /// [Configuration] ProbeLostSeconds: without a good reading for this long the probe counts as
+  /// lost; 0 never.
+  int32_t ProbeLostSeconds = 0;
   std::string ConfigDir;  ///< computed at every read, not a key
 };

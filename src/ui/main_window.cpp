@@ -33,6 +33,7 @@
 #include "ui/menu_bar_label.h"
 #include "ui/probe_info_window.h"
 #include "ui/qpainter_surface.h"
+#include "ui/queued_poster.h"
 
 namespace {
 
@@ -164,8 +165,13 @@ MainWindow::MainWindow(Services services, std::vector<std::string> args, QWidget
   setWindowIcon(QIcon::fromTheme("tavrel", QIcon(QApplication::applicationDirPath() + "/tavrel.png")));
   setWindowFlags(Qt::Window | Qt::WindowTitleHint | Qt::WindowSystemMenuHint | Qt::WindowMinimizeButtonHint |
                  Qt::WindowCloseButtonHint);
-  reader_ = std::make_unique<Reader>(state_, *this, *this, *services_.driver, *services_.clock, *services_.launcher,
-                                     *services_.folders);
+  if (!services_.probe_calls) {
+    poster_ = std::make_unique<QueuedPoster>(this);
+    probe_thread_ = std::make_unique<ProbeThread>(*poster_);
+    services_.probe_calls = probe_thread_.get();
+  }
+  reader_ = std::make_unique<Reader>(state_, *this, *this, *services_.driver, *services_.probe_calls, *services_.clock,
+                                     *services_.launcher, *services_.folders);
   mqtt_ = std::make_unique<MqttLink>(MakeMqttTransport, [this](const std::string& line) { ReportMqtt(line); });
   reader_->SetMqttLink(mqtt_.get());
   BuildControls();
@@ -191,6 +197,7 @@ MainWindow::MainWindow(Services services, std::vector<std::string> args, QWidget
 
 MainWindow::~MainWindow() {
   // Its threads report to this window; they end first.
+  probe_thread_.reset();
   reader_->SetMqttLink(nullptr);
   mqtt_.reset();
   // The secondary windows refer to the state; they go before it does.
@@ -296,8 +303,10 @@ void MainWindow::BuildControls() {
   probe_info_window_ = new ProbeInfoWindow(
       state_.probe, state_.settings,
       {[this] { return state_.decimal_separator; }, [this] { return reader_->SettingsFile(); }, {}}, this);
-  connect(probe_info_window_, &ProbeInfoWindow::probeLineChanged, this,
-          [this](const QString& text) { static_text2_->setText(text); });
+  // While the probe is lost its line says so; the new name shows when it is back.
+  connect(probe_info_window_, &ProbeInfoWindow::probeLineChanged, this, [this](const QString& text) {
+    if (!state_.probe_status.lost) static_text2_->setText(text);
+  });
 }
 
 void MainWindow::BuildMenu() {
@@ -447,6 +456,9 @@ void MainWindow::showEvent(QShowEvent* event) {
 }
 
 void MainWindow::StartUp() {
+  // Until the probe's identity is in, nothing of the configuration is known: a save or a file
+  // command would work on empty settings and paths.
+  menuBar()->setEnabled(false);
   const QRect screen = this->screen() ? this->screen()->geometry() : QRect(0, 0, 1024, 768);
   reader_->FormShow(args_, screen.width(), screen.height());
 }
@@ -686,7 +698,8 @@ void MainWindow::CreateHttpServer(int port) {
                    *services_.clock,
                    [this] { return reader_->PageTemplateFile(); },
                    &state_.cycle.counters,
-                   &state_.alarms};
+                   &state_.alarms,
+                   &state_.probe_status};
   http_form_ = new Thttpform(std::move(inputs), port, this);
   http_item_->setEnabled(true);
   connect(http_item_, &QAction::triggered, http_form_, &Thttpform::ShowLog);
@@ -754,6 +767,10 @@ void MainWindow::ReportMqtt(const std::string& line) {
         if (http_form_) http_form_->Server().Log().AddTimed(" " + line);
       },
       Qt::QueuedConnection);
+}
+
+void MainWindow::StartUpFinished() {
+  menuBar()->setEnabled(true);
 }
 
 void MainWindow::ApplySavedPosition(int x, int y) {

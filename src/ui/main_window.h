@@ -23,6 +23,8 @@ class AlarmWindow;
 class ProbeInfoWindow;
 class Thttpform;
 class MqttLink;
+class ProbeThread;
+class UiPoster;
 
 /// The client area below the menu bar: child controls at fixed places and the chart, painted from
 /// an image of the whole area so the cursor line can be drawn and erased with an exclusive-or pen.
@@ -57,6 +59,8 @@ class MainWindow : public QMainWindow, public MainView, public StartupHooks {
     const Clock* clock;
     Launcher* launcher;
     const FolderSource* folders;
+    /// Where the driver's calls run; null: a probe thread of the window's own.
+    ProbeCalls* probe_calls = nullptr;
   };
   MainWindow(Services services, std::vector<std::string> args, QWidget* parent = nullptr);
   ~MainWindow() override;
@@ -72,6 +76,9 @@ class MainWindow : public QMainWindow, public MainView, public StartupHooks {
   void EndWithoutQuestion();
   /// The exit status main() returns after the event loop: 1 when the save at the end failed.
   int ExitStatus() const { return exit_status_; }
+  /// A driver call did not return at the close: it still runs, so the program must end without
+  /// unloading the driver.
+  bool ProbeAbandoned() const { return reader_->ProbeAbandoned(); }
   /// The session manager's request to save before a log-off: saves the chart. The log-off may
   /// still be cancelled; only the session's quit ends the program without the question.
   void CommitSessionData();
@@ -101,6 +108,7 @@ class MainWindow : public QMainWindow, public MainView, public StartupHooks {
   void PostMinimizeRequest() override;
   void RedrawChart() override;
   void ApplySavedPosition(int x, int y) override;
+  void StartUpFinished() override;
 
  protected:
   void showEvent(QShowEvent* event) override;
@@ -123,6 +131,8 @@ class MainWindow : public QMainWindow, public MainView, public StartupHooks {
   AppState state_;
   Services services_;
   std::vector<std::string> args_;
+  std::unique_ptr<UiPoster> poster_;
+  std::unique_ptr<ProbeThread> probe_thread_;
   std::unique_ptr<Reader> reader_;
   std::unique_ptr<MqttLink> mqtt_;
   bool started_ = false;

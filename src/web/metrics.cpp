@@ -138,11 +138,20 @@ void AppendMetricsText(std::string& out, const WebInputs& in) {
     AppendSampleStart(out, "tavrel_humidity_percent", serial);
     AppendFloat(out, in.PublishedHumi);
     out += '\n';
-    AppendFamily(out, "tavrel_last_reading_timestamp_seconds", "Unix time of the last good reading.", "gauge");
-    AppendSampleStart(out, "tavrel_last_reading_timestamp_seconds", serial);
-    AppendSeconds(out, counters.LastGoodReadingUnixMs);
-    out += '\n';
   }
+  // Present from the start, 0 before the first good reading: a probe that never answered is as
+  // stale as one that stopped.
+  AppendFamily(out, "tavrel_last_reading_timestamp_seconds", "Unix time of the last good reading, 0 before the first.",
+               "gauge");
+  AppendSampleStart(out, "tavrel_last_reading_timestamp_seconds", serial);
+  if (counters.AnyGoodReading)
+    AppendSeconds(out, counters.LastGoodReadingUnixMs);
+  else
+    out += '0';
+  out += '\n';
+  AppendFamily(out, "tavrel_probe_up", "1 while the probe answers, 0 once it is lost (ProbeLostSeconds).", "gauge");
+  AppendSampleStart(out, "tavrel_probe_up", serial);
+  out += in.probe_status && in.probe_status->lost ? "0\n" : "1\n";
   AppendFamily(out, "tavrel_readings_total", "Probe readings since start, failed ones included.", "counter");
   AppendSampleStart(out, "tavrel_readings_total", serial);
   AppendInt(out, counters.ReadingsTotal);

@@ -9,8 +9,9 @@ const std::string_view DefaultPageTemplate =
     "<html><head><title>Temperature and Humidity</title></head><body><br>%time%  %date%<br>%temp%<br>%humi%<br>"
     "%probe%</body></html>\r\n";
 
-const std::string_view kPageVariables[11] = {"%time%",  "%date%", "%temp%",  "%humi%",  "%probe%", "%name%",
-                                             "%descr%", "%svg%",  "%statt%", "%stath%", "%statd%"};
+const std::string_view kPageVariables[13] = {"%time%",  "%date%",        "%temp%", "%humi%",  "%probe%",
+                                             "%name%",  "%descr%",       "%svg%",  "%statt%", "%stath%",
+                                             "%statd%", "%probestatus%", "%age%"};
 
 std::string HtmlVariablesText() {
   std::string out;
@@ -134,5 +135,9 @@ std::string PageBuilder::BuildPageText(const WebInputs& in, ServerLog& log) {
   ReplaceAll(page, "%statt%", in.stats.StatTempHtml);
   ReplaceAll(page, "%stath%", in.stats.StatHumiHtml);
   ReplaceAll(page, "%statd%", stat_date_html_);
+  const ProbeStatus answering;
+  const ProbeStatus& status = in.probe_status ? *in.probe_status : answering;
+  ReplaceAll(page, "%probestatus%", ProbeStatusText(status, in.locale));
+  ReplaceAll(page, "%age%", in.probe_status ? FormatInt(ProbeAgeSeconds(status, in.clock.TickMs())) : "0");
   return page;
 }

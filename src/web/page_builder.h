@@ -16,8 +16,9 @@ extern const std::string_view DefaultPageTemplate;
 /// A template file larger than this counts as one that cannot be opened.
 inline constexpr size_t kPageTemplateMaxBytes = 4u << 20;
 
-/// The eleven variable names in the order they are replaced.
-extern const std::string_view kPageVariables[11];
+/// The variable names in the order they are replaced: the eleven of the page's first version, then
+/// the probe's status and the age of the last good reading.
+extern const std::string_view kPageVariables[13];
 
 /// The variable names one per line (LF between, none after the last), for template authors.
 std::string HtmlVariablesText();

@@ -10,6 +10,7 @@
 #include "common/clock.h"
 #include "common/locale_facts.h"
 #include "probe/probe.h"
+#include "probe/probe_status.h"
 #include "storage/settings.h"
 
 /// The template's full path under the configuration folder, with the application-data folder
@@ -40,4 +41,6 @@ struct WebInputs {
   /// Read by /metrics only; without them it reports no readings and no active alarm.
   const ReadingCounters* counters = nullptr;
   const AlarmState* alarms = nullptr;
+  /// Lost or answering; without it the probe counts as answering, with age 0.
+  const ProbeStatus* probe_status = nullptr;
 };

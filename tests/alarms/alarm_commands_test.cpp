@@ -46,7 +46,7 @@ struct ArgsCase {
   float temp, humi;
   Args args;            // what Alarm.bat receives off Windows
   std::string windows;  // the command interpreter's text on Windows
-  const char* second;   // the second file
+  const char* second;   // the second file, if any
 };
 
 TEST(AlarmCommands, ArgumentsAndWindowsText) {
@@ -77,16 +77,30 @@ TEST(AlarmCommands, ArgumentsAndWindowsText) {
        {"HUMI_LO", "0", "4", "12/345", "2024.03.14", "10:15:01"},
        "\"" + dir + "\\Alarm.bat\" HUMI_LO    0    4 12/345 2024.03.14 10:15:01",
        "Alarm-HumiLow.bat"},
+      // The probe's kinds in the same shape, with the last good values (0 and 0 before the first).
+      {AlarmKind::ProbeLost,
+       0.0f,
+       0.0f,
+       {"PROBE_LOST", "0", "0", "12/345", "2024.03.14", "10:15:01"},
+       "\"" + dir + "\\Alarm.bat\" PROBE_LOST    0    0 12/345 2024.03.14 10:15:01",
+       "Alarm-ProbeLost.bat"},
+      {AlarmKind::ProbeOk,
+       21.5f,
+       45.25f,
+       {"PROBE_OK", "2150", "4525", "12/345", "2024.03.14", "10:15:01"},
+       "\"" + dir + "\\Alarm.bat\" PROBE_OK 2150 4525 12/345 2024.03.14 10:15:01",
+       nullptr},
   };
   for (const ArgsCase& c : cases) {
     SCOPED_TRACE(c.windows);
     std::vector<AlarmCommand> commands = BuildAlarmCommands(c.kind, Context(c.temp, c.humi, "12/345"));
-    ASSERT_EQ(commands.size(), 2u);
+    ASSERT_EQ(commands.size(), c.second ? 2u : 1u);
     EXPECT_EQ(commands[0].program, kFolder + "Alarm.bat");
     EXPECT_EQ(commands[0].args, c.args);
+    EXPECT_EQ(WindowsAlarmCommandLine(dir, AlarmKindText(c.kind, c.temp, c.humi), "12/345", kNow, ':'), c.windows);
+    if (!c.second) continue;
     EXPECT_EQ(commands[1].program, kFolder + c.second);
     EXPECT_EQ(commands[1].args, Args{});
-    EXPECT_EQ(WindowsAlarmCommandLine(dir, AlarmKindText(c.kind, c.temp, c.humi), "12/345", kNow, ':'), c.windows);
   }
 }
 

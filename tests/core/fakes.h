@@ -1,6 +1,11 @@
 #pragma once
 
+#include <condition_variable>
+#include <deque>
+#include <functional>
+#include <mutex>
 #include <string>
+#include <utility>
 #include <vector>
 
 #include "core/main_view.h"
@@ -16,6 +21,7 @@ class FakeView : public MainView, public StartupHooks {
   std::vector<std::string> countdowns, infos, errors, questions, events;
   int interval_item = -1;
   bool store_all = false, chart_visible = true, timer_running = false, exit_timer_running = false;
+  bool started = false;
   int exit_code = -1;
   bool answer = true;
   int http_port = 0;
@@ -61,6 +67,7 @@ class FakeView : public MainView, public StartupHooks {
     pos_x = x;
     pos_y = y;
   }
+  void StartUpFinished() override { started = true; }
 };
 
 /// A driver with scripted answers that records every call.
@@ -69,6 +76,7 @@ class FakeDriver : public ProbeDriver {
   int16_t handle = 1;
   int16_t read_result = 1;
   float raw_temp = 21.5f, raw_humi = 45.25f;
+  bool writes_values = true;  ///< false: a reading leaves the caller's variables alone
   std::string serial = "AB/12";
   std::vector<std::string> calls;
 
@@ -84,8 +92,10 @@ class FakeDriver : public ProbeDriver {
   }
   int16_t GetSingleValue(int16_t, float* t, float* h) override {
     calls.push_back("read");
-    *t = raw_temp;
-    *h = raw_humi;
+    if (writes_values) {
+      *t = raw_temp;
+      *h = raw_humi;
+    }
     return read_result;
   }
   int16_t CloseUnit(int16_t h) override {
@@ -101,6 +111,68 @@ inline long FakeDriver::Reads() const {
     n += c == "read";
   return n;
 }
+
+/// The driver's calls on the test's own thread: at once with their results, as a quick probe
+/// thread would hand them over, or held while `hold` is set, as by a driver that does not return,
+/// until the test lets them return.
+class FakeProbeCalls : public ProbeCalls {
+ public:
+  struct Job {
+    std::function<void()> call, done;
+  };
+  bool hold = false;
+  std::deque<Job> held;
+  int waits = 0;
+
+  void Submit(std::function<void()> call, std::function<void()> done) override {
+    if (hold) {
+      held.push_back({std::move(call), std::move(done)});
+      return;
+    }
+    call();
+    if (done) done();
+  }
+  bool WaitIdle(std::chrono::milliseconds) override {
+    ++waits;
+    return held.empty();
+  }
+  /// The oldest held call returns; its result is taken.
+  void Release() {
+    Job job = std::move(held.front());
+    held.pop_front();
+    job.call();
+    if (job.done) job.done();
+  }
+};
+
+/// The user-interface thread's queue as a test sees it: tasks posted from any thread wait until the
+/// test takes them.
+class QueuePoster : public UiPoster {
+ public:
+  void Post(std::function<void()> task) override {
+    std::lock_guard<std::mutex> lock(mutex_);
+    tasks_.push_back(std::move(task));
+    posted_.notify_all();
+  }
+  /// The next task, waiting at most `timeout` for it (a lost result fails a test, never hangs it);
+  /// empty when none came.
+  std::function<void()> Take(std::chrono::milliseconds timeout = std::chrono::seconds(10)) {
+    std::unique_lock<std::mutex> lock(mutex_);
+    if (!posted_.wait_for(lock, timeout, [&] { return !tasks_.empty(); })) return {};
+    std::function<void()> task = std::move(tasks_.front());
+    tasks_.pop_front();
+    return task;
+  }
+  size_t Waiting() {
+    std::lock_guard<std::mutex> lock(mutex_);
+    return tasks_.size();
+  }
+
+ private:
+  std::mutex mutex_;
+  std::condition_variable posted_;
+  std::deque<std::function<void()>> tasks_;
+};
 
 class FakeLauncher : public Launcher {
  public:
@@ -148,10 +220,11 @@ struct ReaderFixture {
   AppState state;
   FakeView view;
   FakeDriver driver;
+  FakeProbeCalls calls;
   FakeClock clock;
   FakeLauncher launcher;
   FakeFolders folders{dir};
-  Reader reader{state, view, view, driver, clock, launcher, folders};
+  Reader reader{state, view, view, driver, calls, clock, launcher, folders};
 
   std::string ConfigDir() const { return dir.path() + NativePath("/config/Quarvenn/Tavrel"); }
   std::string DataDir() const { return dir.path() + NativePath("/docs/Quarvenn/Tavrel"); }

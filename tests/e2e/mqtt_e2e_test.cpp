@@ -97,7 +97,10 @@ TEST(Mqtt, AnnouncesThePublishesStateAndSaysOfflineAtANormalEnd) {
     topics.push_back(line.substr(0, blank));
     const json config = json::parse(line.substr(blank + 1));
     EXPECT_EQ(config["state_topic"], kBase + "/state");
-    EXPECT_EQ(config["availability_topic"], kBase + "/availability");
+    EXPECT_EQ(config["availability"][0]["topic"], kBase + "/availability");
+    EXPECT_EQ(config["availability"][1]["topic"], kBase + "/probe");
+    EXPECT_EQ(config["availability_mode"], "all");
+    EXPECT_EQ(config["expire_after"], 120);
     EXPECT_EQ(config["device"]["identifiers"][0], "tavrel_TSIM-2024_0815");
   }
   std::sort(topics.begin(), topics.end());
@@ -113,6 +116,32 @@ TEST(Mqtt, AnnouncesThePublishesStateAndSaysOfflineAtANormalEnd) {
   EXPECT_EQ(broker.Retained(kBase + "/availability"), "offline");
   EXPECT_EQ(CountOf(program.output(), "MQTT connected to broker 127.0.0.1:" + std::to_string(broker.port())), 1)
       << program.output();
+}
+
+// Home Assistant shows the entities unavailable while the probe is lost: the retained probe topic
+// says offline, the state says lost; both come right when the probe answers again.
+TEST(Mqtt, TheProbeTopicIsOfflineWhileTheProbeIsLostAndOnlineWhenItIsBack) {
+  TempDir home;
+  Broker broker(home.path());
+  broker.Start();
+  ProgramRunner program(home / "home");
+  program.env["TAVREL_SIM_FAIL_FROM"] = "3";
+  program.env["TAVREL_SIM_FAIL_COUNT"] = "8";
+  StartProgram(program, "[Configuration]\nHttpPort=0\nProbeLostSeconds=3\n[MQTT]\nHost=127.0.0.1\nPort=" +
+                            std::to_string(broker.port()) + "\nInterval=1\n");
+  ASSERT_TRUE(Online(broker)) << program.output();
+  EXPECT_EQ(broker.Retained(kBase + "/probe"), "online");
+
+  ASSERT_TRUE(WaitFor([&] { return broker.Retained(kBase + "/probe", 1s) == "offline"; }, 30s)) << program.output();
+  const json lost = json::parse(broker.Retained(kBase + "/state"));
+  EXPECT_EQ(lost["probe"], "lost");
+  EXPECT_GE(lost["age"].get<int>(), 3);
+  EXPECT_DOUBLE_EQ(lost["temperature"].get<double>(), 23.46) << "the last good value";
+
+  ASSERT_TRUE(WaitFor([&] { return broker.Retained(kBase + "/probe", 1s) == "online"; }, 30s)) << program.output();
+  EXPECT_TRUE(WaitFor([&] { return json::parse(broker.Retained(kBase + "/state"))["probe"] == "ok"; }, 10s));
+  program.Signal(SIGTERM);
+  ASSERT_EQ(program.Wait(15s), 0) << program.output();
 }
 
 TEST(Mqtt, TheBrokersLastWillSaysOfflineWhenTheProgramDies) {

@@ -83,6 +83,28 @@ class PrometheusApi {
   std::string base_;
 };
 
+// The command line of a prometheus that scrapes the program on `tavrel_port` every second and
+// keeps its files in `home`.
+std::vector<std::string> PrometheusArgs(const TempDir& home, int tavrel_port, int api_port) {
+  const std::string config = home / "prometheus.yml";
+  WriteWholeFile(config,
+                 "global:\n  scrape_interval: 1s\n  scrape_timeout: 1s\n  evaluation_interval: 1s\n"
+                 "scrape_configs:\n  - job_name: tavrel\n    static_configs:\n      - targets: ['127.0.0.1:" +
+                     std::to_string(tavrel_port) + "']\n");
+  std::filesystem::create_directories(home / "tsdb");
+  return {kPrometheus, "--config.file=" + config, "--storage.tsdb.path=" + (home / "tsdb"),
+          "--web.listen-address=127.0.0.1:" + std::to_string(api_port), "--log.level=warn"};
+}
+
+/// Debian's prometheus on a free port, scraping the program; its log is home/prometheus.log.
+struct Scraper {
+  Scraper(const TempDir& home, int tavrel_port)
+      : child(PrometheusArgs(home, tavrel_port, api_port), home / "prometheus.log"), api(api_port) {}
+  int api_port = FreePort();
+  Child child;
+  PrometheusApi api;
+};
+
 TEST(Prometheus, ScrapesValuesLabelsAndAdvancingReadingTime) {
   ASSERT_TRUE(std::filesystem::exists(kPrometheus))
       << "Debian's prometheus is missing: ./scripts/test installs it (apt-get install prometheus)";
@@ -103,17 +125,8 @@ TEST(Prometheus, ScrapesValuesLabelsAndAdvancingReadingTime) {
   program.Start({"/H"});
   ASSERT_TRUE(WaitFor([&] { return ReadLines(calls).size() >= 9; }, 20s)) << program.output();
 
-  const int api_port = FreePort();
-  const std::string config = home / "prometheus.yml";
-  WriteWholeFile(config,
-                 "global:\n  scrape_interval: 1s\n  scrape_timeout: 1s\n  evaluation_interval: 1s\n"
-                 "scrape_configs:\n  - job_name: tavrel\n    static_configs:\n      - targets: ['127.0.0.1:" +
-                     std::to_string(tavrel_port) + "']\n");
-  std::filesystem::create_directories(home / "tsdb");
-  Child prometheus({kPrometheus, "--config.file=" + config, "--storage.tsdb.path=" + (home / "tsdb"),
-                    "--web.listen-address=127.0.0.1:" + std::to_string(api_port), "--log.level=warn"},
-                   home / "prometheus.log");
-  const PrometheusApi api(api_port);
+  const Scraper scraper(home, tavrel_port);
+  const PrometheusApi& api = scraper.api;
   const auto log = [&] { return ReadWholeFile(home / "prometheus.log") + program.output(); };
 
   // Up, with the values and at least one failed reading (every third one fails).
@@ -148,6 +161,35 @@ TEST(Prometheus, ScrapesValuesLabelsAndAdvancingReadingTime) {
       << log();
   EXPECT_EQ(api.Value("sum(scrape_samples_scraped)"), api.Value("count({job=\"tavrel\",__name__=~\"tavrel_.*\"})"))
       << "every scraped sample is one of the program's";
+
+  program.Signal(SIGTERM);
+  EXPECT_EQ(program.Wait(15s), 0) << program.output();
+}
+
+// A probe that does not answer from the start: Prometheus sees the reading time at 0 and the probe
+// down, then both come right when it answers.
+TEST(Prometheus, SeesAProbeThatNeverAnsweredLostAndThenBack) {
+  ASSERT_TRUE(std::filesystem::exists(kPrometheus))
+      << "Debian's prometheus is missing: ./scripts/test installs it (apt-get install prometheus)";
+  TempDir home;
+  ProgramRunner program(home.path());
+  const int tavrel_port = FreePort();
+  program.env["TAVREL_SIM_FAIL_FROM"] = "2";  // every reading of the cycle, until the eighth
+  program.env["TAVREL_SIM_FAIL_COUNT"] = "7";
+  program.WriteConfig("[Configuration]\nHttpPort=" + std::to_string(tavrel_port) +
+                      "\nHttpAddress=127.0.0.1\nProbeLostSeconds=3\nReadSaveChart=0\n");
+  program.Start({"/H"});
+
+  const Scraper scraper(home, tavrel_port);
+  const PrometheusApi& api = scraper.api;
+  const auto log = [&] { return ReadWholeFile(home / "prometheus.log") + program.output(); };
+
+  ASSERT_TRUE(WaitFor([&] { return api.Value("tavrel_probe_up") == 0.0; }, 30s)) << log();
+  EXPECT_EQ(api.Value("tavrel_last_reading_timestamp_seconds"), 0.0) << "present, and 0 before the first reading";
+  EXPECT_EQ(api.Query("tavrel_temperature_celsius").size(), 0u);
+  ASSERT_TRUE(WaitFor([&] { return api.Value("tavrel_probe_up") == 1.0; }, 30s)) << log();
+  EXPECT_GT(api.Value("tavrel_last_reading_timestamp_seconds").value_or(0), 1e9);
+  EXPECT_EQ(api.Value("min_over_time(tavrel_probe_up[5m])"), 0.0);
 
   program.Signal(SIGTERM);
   EXPECT_EQ(program.Wait(15s), 0) << program.output();

@@ -133,11 +133,12 @@ class MqttLinkTest : public ::testing::Test {
 TEST_F(MqttLinkTest, AnnouncesAfterConnectingAndSendsNoStateBeforeTheFirstReading) {
   link.Configure(Config(), kDevice);
   Connect();
-  ASSERT_TRUE(WaitUntil([&] { return net.Published().size() == 5; }));
+  ASSERT_TRUE(WaitUntil([&] { return net.Published().size() == 6; }));
   const std::vector<MqttMessage> p = net.Published();
   EXPECT_EQ(p[0], (MqttMessage{"tavrel/S/availability", "online"}));
-  EXPECT_EQ(p[1].topic, "homeassistant/sensor/tavrel_S_temperature/config");
-  EXPECT_EQ(p[4].topic, "homeassistant/binary_sensor/tavrel_S_alarm_humidity/config");
+  EXPECT_EQ(p[1], (MqttMessage{"tavrel/S/probe", "online"})) << "before the entities that depend on it";
+  EXPECT_EQ(p[2].topic, "homeassistant/sensor/tavrel_S_temperature/config");
+  EXPECT_EQ(p[5].topic, "homeassistant/binary_sensor/tavrel_S_alarm_humidity/config");
   EXPECT_TRUE(States().empty());
 
   link.Offer(Reading(21.5f), 1000);
@@ -174,6 +175,41 @@ TEST_F(MqttLinkTest, StateAtMostOncePerIntervalAndAtOnceWhenAnAlarmStartsOrEnds)
   EXPECT_NE(s[3].find("\"alarm_temperature\":\"none\""), std::string::npos) << s[3];
 }
 
+// The probe topic and the state change at once when the probe is lost or back, whatever the
+// interval; the discovery's expiry follows the time after which the probe counts as lost.
+TEST_F(MqttLinkTest, ProbeLostAndBackGoOutAtOnce) {
+  MqttConfig c = Config();
+  c.probe_lost_s = 300;
+  link.Configure(c, kDevice);
+  Connect();
+  link.Offer(Reading(20.0f), 100000);
+  ASSERT_TRUE(WaitUntil([&] { return States().size() == 1; }));
+  for (const MqttMessage& m : net.Published()) {
+    if (m.topic.find("/config") != std::string::npos) {
+      EXPECT_NE(m.payload.find("\"expire_after\":300"), std::string::npos) << m.payload;
+    }
+  }
+  net.Clear();
+
+  MqttReading lost = Reading(20.0f);
+  lost.probe_lost = true;
+  lost.age_s = 300;
+  link.Offer(lost, 102200);  // within the interval
+  link.Offer(lost, 104400);  // nothing new
+  ASSERT_TRUE(WaitUntil([&] { return States().size() == 1; }));
+  link.Offer(Reading(21.0f), 106600);  // back
+  ASSERT_TRUE(WaitUntil([&] { return States().size() == 2; }));
+  link.Stop();
+  const std::vector<MqttMessage> p = net.Published();
+  ASSERT_EQ(p.size(), 5u);
+  EXPECT_EQ(p[0], (MqttMessage{"tavrel/S/probe", "offline"}));
+  EXPECT_NE(p[1].payload.find("\"probe\":\"lost\",\"age\":300}"), std::string::npos) << p[1].payload;
+  EXPECT_EQ(p[2], (MqttMessage{"tavrel/S/probe", "online"}));
+  EXPECT_NE(p[3].payload.find("\"temperature\":21.0,"), std::string::npos) << p[3].payload;
+  EXPECT_NE(p[3].payload.find("\"probe\":\"ok\""), std::string::npos) << p[3].payload;
+  EXPECT_EQ(p[4], (MqttMessage{"tavrel/S/availability", "offline"}));
+}
+
 TEST_F(MqttLinkTest, AfterReconnectingOnlyTheNewestStateGoesOut) {
   link.Configure(Config(), kDevice);
   Connect();
@@ -194,10 +230,10 @@ TEST_F(MqttLinkTest, AfterReconnectingOnlyTheNewestStateGoesOut) {
   ASSERT_TRUE(WaitUntil([&] { return States().size() == 1; }));
   std::this_thread::sleep_for(50ms);
   const std::vector<MqttMessage> p = net.Published();
-  ASSERT_EQ(p.size(), 6u);
+  ASSERT_EQ(p.size(), 7u);
   EXPECT_EQ(p[0], (MqttMessage{"tavrel/S/availability", "online"}));
-  EXPECT_EQ(p[5].topic, "tavrel/S/state");
-  EXPECT_NE(p[5].payload.find("\"temperature\":23.5"), std::string::npos) << p[5].payload;
+  EXPECT_EQ(p[6].topic, "tavrel/S/state");
+  EXPECT_NE(p[6].payload.find("\"temperature\":23.5"), std::string::npos) << p[6].payload;
 }
 
 TEST_F(MqttLinkTest, WithoutDiscoveryOnlyAvailabilityAndState) {
@@ -209,10 +245,11 @@ TEST_F(MqttLinkTest, WithoutDiscoveryOnlyAvailabilityAndState) {
   ASSERT_TRUE(WaitUntil([&] { return States().size() == 1; }));
   link.Stop();
   const std::vector<MqttMessage> p = net.Published();
-  ASSERT_EQ(p.size(), 3u);
+  ASSERT_EQ(p.size(), 4u);
   EXPECT_EQ(p[0].payload, "online");
-  EXPECT_EQ(p[1].topic, "tavrel/S/state");
-  EXPECT_EQ(p[2], (MqttMessage{"tavrel/S/availability", "offline"}));
+  EXPECT_EQ(p[1], (MqttMessage{"tavrel/S/probe", "online"}));
+  EXPECT_EQ(p[2].topic, "tavrel/S/state");
+  EXPECT_EQ(p[3], (MqttMessage{"tavrel/S/availability", "offline"}));
 }
 
 TEST_F(MqttLinkTest, StatusLinesOncePerChangeOfTheConnectionsState) {
@@ -278,7 +315,7 @@ TEST_F(MqttLinkTest, AnUnreadablePasswordOrCaFileKeepsMqttOffWithOneMessage) {
 TEST_F(MqttLinkTest, ReconnectsOnlyWhenTheSettingsChangedAndSaysOfflineFirst) {
   link.Configure(Config(), kDevice);
   Connect();
-  ASSERT_TRUE(WaitUntil([&] { return net.Published().size() == 5; }));
+  ASSERT_TRUE(WaitUntil([&] { return net.Published().size() == 6; }));
   link.Configure(Config(), kDevice);  // "Read configuration from file" with nothing changed
   std::this_thread::sleep_for(50ms);
   EXPECT_EQ(made, 1);

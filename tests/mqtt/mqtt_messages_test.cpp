@@ -26,7 +26,19 @@ TEST(MqttStateMessage, CarriesTheValuesAsJsonNumbersRoundedToTheHundredth) {
   r.alarm_humidity = MqttAlarm::None;
   EXPECT_EQ(MqttStateMessage(r, "TSIM-2024/0815", "2024-03-14T10:15:00+01:00"),
             R"({"temperature":21.5,"humidity":45.1,"time":"2024-03-14T10:15:00+01:00","serial":"TSIM-2024/0815",)"
-            R"("alarm_temperature":"high","alarm_humidity":"none"})");
+            R"("alarm_temperature":"high","alarm_humidity":"none","probe":"ok","age":0})");
+}
+
+TEST(MqttStateMessage, ALostProbeSaysSoWithTheAgeOfItsLastValues) {
+  MqttReading r;
+  r.temperature = std::nanf("");  // lost before it ever answered
+  r.humidity = std::nanf("");
+  r.probe_lost = true;
+  r.age_s = 125;
+  const json j = Parse(MqttStateMessage(r, "S", "t"));
+  EXPECT_EQ(j["probe"], "lost");
+  EXPECT_EQ(j["age"], 125);
+  EXPECT_TRUE(j["temperature"].is_null());
 }
 
 TEST(MqttStateMessage, NegativeAndNotANumberValues) {
@@ -94,6 +106,18 @@ TEST(MqttTopics, ConfiguredTopicsLoseWildcardsAndOuterSlashes) {
     EXPECT_EQ(MqttCleanTopic(in, "fallback"), want) << in;
   EXPECT_EQ(MqttStateTopic("tavrel/x"), "tavrel/x/state");
   EXPECT_EQ(MqttAvailabilityTopic("tavrel/x"), "tavrel/x/availability");
+  EXPECT_EQ(MqttProbeTopic("tavrel/x"), "tavrel/x/probe");
+  EXPECT_STREQ(MqttProbePayload(false), "online");
+  EXPECT_STREQ(MqttProbePayload(true), "offline");
+}
+
+TEST(MqttExpireAfter, ThreeIntervalsAndNoLessThanTheTimeToLost) {
+  struct Case {
+    int32_t interval, lost, want;
+  };
+  const Case cases[] = {{30, 120, 120}, {60, 120, 180}, {30, 0, 90}, {1, 0, 3}, {0, 0, 3}, {1, 86400, 86400}};
+  for (const Case& c : cases)
+    EXPECT_EQ(MqttExpireAfter(c.interval, c.lost), c.want) << c.interval << " " << c.lost;
 }
 
 TEST(MqttTime, IsoWithTheOffsetFromUtc) {
@@ -122,7 +146,8 @@ TEST(MqttTime, LocalTimeOfAMomentFollowsTheTimeZone) {
 #endif
 
 TEST(MqttDiscovery, OneRetainableConfigPerEntityPointingAtTheStateAndAvailability) {
-  const std::vector<MqttMessage> messages = MqttDiscoveryMessages("homeassistant", "tavrel/TSIM-2024-0815", kDevice);
+  const std::vector<MqttMessage> messages =
+      MqttDiscoveryMessages("homeassistant", "tavrel/TSIM-2024-0815", kDevice, 120);
   ASSERT_EQ(messages.size(), 4u);
   struct Want {
     std::string topic, device_class, unit, key;
@@ -141,9 +166,15 @@ TEST(MqttDiscovery, OneRetainableConfigPerEntityPointingAtTheStateAndAvailabilit
     EXPECT_EQ(c["device_class"], want[i].device_class);
     EXPECT_EQ(c["unique_id"], "tavrel_TSIM-2024_0815_" + want[i].key);
     EXPECT_EQ(c["state_topic"], "tavrel/TSIM-2024-0815/state");
-    EXPECT_EQ(c["availability_topic"], "tavrel/TSIM-2024-0815/availability");
-    EXPECT_EQ(c["payload_available"], "online");
-    EXPECT_EQ(c["payload_not_available"], "offline");
+    // Available only while the program runs and its probe answers; a value not renewed expires.
+    EXPECT_FALSE(c.contains("availability_topic"));
+    EXPECT_EQ(c["availability"],
+              json::parse(R"([{"topic":"tavrel/TSIM-2024-0815/availability","payload_available":"online",)"
+                          R"("payload_not_available":"offline"},)"
+                          R"({"topic":"tavrel/TSIM-2024-0815/probe","payload_available":"online",)"
+                          R"("payload_not_available":"offline"}])"));
+    EXPECT_EQ(c["availability_mode"], "all");
+    EXPECT_EQ(c["expire_after"], 120);
     EXPECT_NE(c["value_template"].get<std::string>().find("value_json." + want[i].key), std::string::npos);
     EXPECT_EQ(c["device"]["identifiers"], json::array({"tavrel_TSIM-2024_0815"}));
     EXPECT_EQ(c["device"]["name"], "Office");
@@ -161,7 +192,7 @@ TEST(MqttDiscovery, OneRetainableConfigPerEntityPointingAtTheStateAndAvailabilit
 
 TEST(MqttDiscovery, OddNamesAndSerialsKeepTopicsAndIdsValid) {
   const MqttDevice device{"x/y+z#\"\xC3\xA4", "Caf\xC3\xA9 \"main\" \\ room", "m", "v"};
-  for (const MqttMessage& m : MqttDiscoveryMessages("ha", "t", device)) {
+  for (const MqttMessage& m : MqttDiscoveryMessages("ha", "t", device, 90)) {
     SCOPED_TRACE(m.topic);
     EXPECT_EQ(m.topic.find_first_of("+#\"\\"), std::string::npos);
     EXPECT_EQ(m.topic.compare(0, 3, "ha/"), 0);
@@ -172,6 +203,6 @@ TEST(MqttDiscovery, OddNamesAndSerialsKeepTopicsAndIdsValid) {
     EXPECT_EQ(c["device"]["name"], "Caf\xC3\xA9 \"main\" \\ room");
   }
   // Without a name the device is called by its serial.
-  const json c = Parse(MqttDiscoveryMessages("ha", "t", {"S/1", "", "m", "v"})[0].payload);
+  const json c = Parse(MqttDiscoveryMessages("ha", "t", {"S/1", "", "m", "v"}, 90)[0].payload);
   EXPECT_EQ(c["device"]["name"], "S/1");
 }

@@ -50,7 +50,7 @@ std::set<std::string> MentionedMetrics(const std::string& text) {
 
 TEST(PrometheusDocs, DashboardIsJsonWhoseQueriesNameOnlyServedMetrics) {
   const std::set<std::string> exported = ExportedMetrics();
-  ASSERT_EQ(exported.size(), 9u);
+  ASSERT_EQ(exported.size(), 10u);
 
   const nlohmann::json dashboard = nlohmann::json::parse(ReadWholeFile(kDocs + "tavrel-dashboard.json"));
   ASSERT_TRUE(dashboard.at("panels").is_array());
@@ -73,7 +73,7 @@ TEST(PrometheusDocs, DashboardIsJsonWhoseQueriesNameOnlyServedMetrics) {
   for (const std::string& name : used)
     EXPECT_TRUE(exported.count(name)) << name << " is not served";
   for (const char* shown : {"tavrel_temperature_celsius", "tavrel_humidity_percent",
-                            "tavrel_last_reading_timestamp_seconds", "tavrel_alarm_active"})
+                            "tavrel_last_reading_timestamp_seconds", "tavrel_probe_up", "tavrel_alarm_active"})
     EXPECT_TRUE(used.count(shown)) << shown << " has no panel";
 }
 

@@ -2,6 +2,7 @@
 
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <filesystem>
 #include <functional>
 #include <optional>
@@ -38,6 +39,7 @@ Settings SampleSettings() {
   s.WindowX = -8;
   s.WindowY = 120;
   s.HttpPort = 8090;
+  s.ProbeLostSeconds = 300;
   return s;
 }
 
@@ -64,6 +66,7 @@ TEST(SaveConfigFile, FreshFileHasTheKeysInSaveOrder) {
        "ChartVisible=0\n"
        "StoreValues=1\n"
        "ShowSVGchart=0\n"
+       "ProbeLostSeconds=300\n"
        "\n\n"
        "[Probes]\n"
        "12345/678Window-x=-8\n"
@@ -85,6 +88,7 @@ TEST(SaveConfigFile, FreshFileHasTheKeysInSaveOrder) {
        "ChartVisible=0\n"
        "StoreValues=1\n"
        "ShowSVGchart=0\n"
+       "ProbeLostSeconds=300\n"
        "\n\n"
        "[Probes]\n"
        "12345/678Window-x=-8\n"
@@ -178,6 +182,7 @@ TEST(SaveConfigFile, KeepsWhatTheUserTypedAndOtherProbesKeys) {
             "ChartVisible=1\n"
             "StoreValues=0\n"
             "ShowSVGchart=0\n"
+            "ProbeLostSeconds=300\n"
             "\n"
             "[Probes]\n"
             "999name=Cellar\n"
@@ -228,6 +233,7 @@ TEST(ConfigFile, SavedValuesReadBackUnchanged) {
     EXPECT_EQ(r.TempAdd, s.TempAdd) << sep;
     EXPECT_EQ(r.HumiAdd, s.HumiAdd) << sep;
     EXPECT_EQ(r.StoreMinute, s.StoreMinute);
+    EXPECT_EQ(r.ProbeLostSeconds, s.ProbeLostSeconds);
     EXPECT_EQ(r.DefaultHttpPort, s.DefaultHttpPort);
     EXPECT_EQ(r.HttpPort, s.HttpPort);
     EXPECT_EQ(r.AlarmTempEnabled, true);
@@ -253,6 +259,37 @@ TEST(SaveProbeInfoFile, LineBreakInANameCannotAddKeys) {
   EXPECT_EQ(v.settings.DefaultHttpPort, 8080);
 }
 
+// A value that would make the probe lost at once, or never, by mistake takes the default and says
+// so in one line; 0 is the way to switch it off.
+TEST(ReadConfigFile, ProbeLostSecondsOutsideItsRangeTakesTheDefaultWithOneLine) {
+  struct Case {
+    const char* value;
+    int32_t want;
+    bool complains;
+  };
+  const Case cases[] = {
+      {"300", 300, false},      {"0", 0, false},      {"86400", 86400, false},    {"", 120, false},  {"-1", 120, true},
+      {"2 minutes", 120, true}, {"86401", 120, true}, {"99999999999", 120, true}, {"1e3", 120, true}};
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.value);
+    TempDir dir;
+    WriteWholeFile(dir / "Tavrel.ini", std::string("[Configuration]\nProbeLostSeconds=") + c.value + "\n");
+    testing::internal::CaptureStderr();
+    const ConfigFileValues v = ReadConfigFile(dir / "Tavrel.ini", kSerial, '.', 8080);
+    const std::string said = testing::internal::GetCapturedStderr();
+    EXPECT_EQ(v.settings.ProbeLostSeconds, c.want);
+    if (!c.complains) {
+      EXPECT_EQ(said, "");
+      continue;
+    }
+    EXPECT_EQ(std::count(said.begin(), said.end(), '\n'), 1) << said;
+    EXPECT_NE(
+        said.find(std::string("ProbeLostSeconds=") + c.value + " is no number of seconds from 0 to 86400: using 120"),
+        std::string::npos)
+        << said;
+  }
+}
+
 struct ReadCase {
   const char* name;
   std::optional<std::string> file;  // nullopt: no file at all
@@ -269,6 +306,7 @@ TEST(ReadConfigFile, EdgeCases) {
          const Settings& s = v.settings;
          EXPECT_EQ(s.ChartUpdateTime, 3);
          EXPECT_EQ(s.StoreMinute, 5);
+         EXPECT_EQ(s.ProbeLostSeconds, 120);
          EXPECT_EQ(s.AlarmHumiLow, -100);
          EXPECT_EQ(s.AlarmHumiHigh, -100);
          EXPECT_EQ(s.AlarmTempLow, -100);

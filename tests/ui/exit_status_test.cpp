@@ -21,6 +21,7 @@ namespace {
 struct ExitFixture {
   TempDir dir;
   FakeDriver driver;
+  FakeProbeCalls calls;
   FakeClock clock;
   FakeLauncher launcher;
   FakeFolders folders{dir};
@@ -41,7 +42,7 @@ struct ExitFixture {
     const std::string data = dir.path() + "/docs/Quarvenn/Tavrel";
     std::filesystem::create_directories(data);
     if (chart_folder_blocked) WriteWholeFile(data + "/chart.temp", "in the way");
-    window = std::make_unique<MainWindow>(MainWindow::Services{&driver, &clock, &launcher, &folders},
+    window = std::make_unique<MainWindow>(MainWindow::Services{&driver, &clock, &launcher, &folders, &calls},
                                           std::vector<std::string>{});
     window->show();
     QCoreApplication::processEvents();

@@ -40,10 +40,11 @@ struct WindowFixture {
   int port = FreePort();
   std::string config = WriteConfig(dir, port);
   FakeDriver driver;
+  FakeProbeCalls calls;
   FakeClock clock;
   FakeLauncher launcher;
   FakeFolders folders{dir};
-  MainWindow window{{&driver, &clock, &launcher, &folders}, {}};
+  MainWindow window{{&driver, &clock, &launcher, &folders, &calls}, {}};
 
   void Start() {
     window.show();
@@ -199,10 +200,11 @@ TEST(MainWindowChart, HidingAndShowingResizesTheClientAreaAndItsControls) {
 
 TEST(MainWindowWeb, ThePageShowsTheLiveValuesOfTheWindow) {
   WindowFixture f;
-  WriteWholeFile(f.config + "/Tavrel.html.template", "%temp%|%humi%|%probe%");
+  WriteWholeFile(f.config + "/Tavrel.html.template", "%temp%|%humi%|%probe%|%probestatus%|%age%");
   f.Start();
   f.clock.tick += 2003;
   f.window.reader().Timer1Timer();
+  f.clock.tick += 7000;  // the age of that reading when the page is asked for
 
   QTcpSocket client;
   client.connectToHost(QHostAddress::LocalHost, static_cast<quint16>(f.port));
@@ -215,7 +217,7 @@ TEST(MainWindowWeb, ThePageShowsTheLiveValuesOfTheWindow) {
     answer += client.readAll();
   }
   answer += client.readAll();
-  const QByteArray body = " 21.50 &deg;C| 45.25%RH|AB/12";
+  const QByteArray body = " 21.50 &deg;C| 45.25%RH|AB/12|OK|7";
   EXPECT_EQ(answer.toStdString(),
             "HTTP/1.1 200 OK\r\nServer: Tavrel readout by Quarvenn\r\nContent-Length: " + std::to_string(body.size()) +
                 "\r\nContent-Type: " + kPageContentType + "\r\n\r\n" + body.toStdString());

@@ -27,6 +27,7 @@ namespace {
 struct ViewFixture {
   TempDir dir;
   FakeDriver driver;
+  FakeProbeCalls calls;
   FakeClock clock;
   FakeLauncher launcher;
   FakeFolders folders{dir};
@@ -36,8 +37,8 @@ struct ViewFixture {
     const std::string config = dir.path() + "/config/Quarvenn/Tavrel";
     std::filesystem::create_directories(config);
     WriteWholeFile(config + "/Tavrel.ini", "[Configuration]\nHttpPort=0\nReadSaveChart=0\n");
-    window = std::make_unique<MainWindow>(MainWindow::Services{other ? other : &driver, &clock, &launcher, &folders},
-                                          std::vector<std::string>{});
+    window = std::make_unique<MainWindow>(
+        MainWindow::Services{other ? other : &driver, &clock, &launcher, &folders, &calls}, std::vector<std::string>{});
     window->show();
     QCoreApplication::processEvents();
   }

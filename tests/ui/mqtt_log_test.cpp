@@ -41,10 +41,11 @@ TEST(MqttStatusInTheServerLog, TheWindowShowsWhyMqttIsNotConnected) {
     WriteWholeFile(config + "/Tavrel.ini", "[Configuration]\nHttpPort=" + std::to_string(FreeLoopbackPort()) +
                                                "\n[MQTT]\nHost=127.0.0.1\n" + c.keys);
     FakeDriver driver;
+    FakeProbeCalls calls;
     FakeClock clock;
     FakeLauncher launcher;
     FakeFolders folders{dir};
-    MainWindow window{{&driver, &clock, &launcher, &folders}, {}};
+    MainWindow window{{&driver, &clock, &launcher, &folders, &calls}, {}};
     window.show();
     QElapsedTimer waited;
     waited.start();

@@ -14,10 +14,12 @@ namespace {
 struct MetricsFixture : WebFixture {
   ReadingCounters counters;
   AlarmState alarms;
+  ProbeStatus probe_status;
   WebInputs WithMetrics() {
     WebInputs in = Inputs();
     in.counters = &counters;
     in.alarms = &alarms;
+    in.probe_status = &probe_status;
     return in;
   }
   std::string Text() {
@@ -48,9 +50,13 @@ TEST(Metrics, ExactTextWithReadingsAndOneEnabledAlarm) {
             "# HELP tavrel_humidity_percent Last good calibrated relative humidity.\n"
             "# TYPE tavrel_humidity_percent gauge\n"
             "tavrel_humidity_percent{serial=\"SN-1/23\"} -0.5\n"
-            "# HELP tavrel_last_reading_timestamp_seconds Unix time of the last good reading.\n"
+            "# HELP tavrel_last_reading_timestamp_seconds Unix time of the last good reading, 0 before the "
+            "first.\n"
             "# TYPE tavrel_last_reading_timestamp_seconds gauge\n"
             "tavrel_last_reading_timestamp_seconds{serial=\"SN-1/23\"} 1710411300.045\n"
+            "# HELP tavrel_probe_up 1 while the probe answers, 0 once it is lost (ProbeLostSeconds).\n"
+            "# TYPE tavrel_probe_up gauge\n"
+            "tavrel_probe_up{serial=\"SN-1/23\"} 1\n"
             "# HELP tavrel_readings_total Probe readings since start, failed ones included.\n"
             "# TYPE tavrel_readings_total counter\n"
             "tavrel_readings_total{serial=\"SN-1/23\"} 12\n"
@@ -76,13 +82,16 @@ TEST(Metrics, ExactTextWithReadingsAndOneEnabledAlarm) {
                 std::string(kTavrelVersion) + "\"} 1\n");
 }
 
-TEST(Metrics, BeforeTheFirstGoodReadingValuesAndTimeAreAbsent) {
+// A probe that never answered must still show up as stale: the reading time is there, at 0.
+TEST(Metrics, BeforeTheFirstGoodReadingValuesAreAbsentAndTheTimeIsZero) {
   MetricsFixture f;
   f.counters = {3, 3, false, 0};
+  f.probe_status.lost = true;
   const std::string text = f.Text();
   EXPECT_EQ(text.find("tavrel_temperature_celsius"), std::string::npos);
   EXPECT_EQ(text.find("tavrel_humidity_percent"), std::string::npos);
-  EXPECT_EQ(text.find("tavrel_last_reading_timestamp_seconds"), std::string::npos);
+  EXPECT_NE(text.find("\ntavrel_last_reading_timestamp_seconds{serial=\"SN-1/23\"} 0\n"), std::string::npos);
+  EXPECT_NE(text.find("\ntavrel_probe_up{serial=\"SN-1/23\"} 0\n"), std::string::npos);
   EXPECT_EQ(text.find("tavrel_alarm_threshold"), std::string::npos);
   EXPECT_NE(text.find("\ntavrel_reading_errors_total{serial=\"SN-1/23\"} 3\n"), std::string::npos);
   // The fixture's PublishedTemp is not 0, but nothing was published yet: it must not show.
@@ -94,6 +103,7 @@ TEST(Metrics, WithoutCountersNothingWasReadAndNoAlarmIsOn) {
   std::string text;
   AppendMetricsText(text, f.Inputs());
   EXPECT_NE(text.find("\ntavrel_readings_total{serial=\"SN-1/23\"} 0\n"), std::string::npos);
+  EXPECT_NE(text.find("\ntavrel_probe_up{serial=\"SN-1/23\"} 1\n"), std::string::npos);
   EXPECT_EQ(text.find("} 1\ntavrel_alarm"), std::string::npos);
 }
 

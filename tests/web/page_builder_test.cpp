@@ -61,7 +61,8 @@ TEST(DefaultTemplate, IsTheBuiltInBytes) {
 
 TEST(HtmlVariables, OnePerLineNoTrailingLineEnd) {
   EXPECT_EQ(HtmlVariablesText(),
-            "%time%\n%date%\n%temp%\n%humi%\n%probe%\n%name%\n%descr%\n%svg%\n%statt%\n%stath%\n%statd%");
+            "%time%\n%date%\n%temp%\n%humi%\n%probe%\n%name%\n%descr%\n%svg%\n%statt%\n%stath%\n%statd%\n"
+            "%probestatus%\n%age%");
 }
 
 TEST(PageText, MissingTemplateFallsBackAndLogsThePathEachTime) {
@@ -129,6 +130,35 @@ TEST(PageText, LaterVariablesExpandInsideEarlierValues) {
   ServerLog log(f.clock, f.locale);
   PageBuilder b;
   EXPECT_EQ(b.BuildPageText(f.Inputs(), log), "<" + kSvg + ">");
+}
+
+// The page says whether its values are current: the probe's status and the age of the last good
+// reading, counted from the start of measuring while none came.
+TEST(PageText, ProbeStatusAndAgeOfTheLastGoodReading) {
+  struct Case {
+    const char* name;
+    bool have_status, lost;
+    uint64_t elapsed_ms;
+    const char* body;
+  };
+  const Case cases[] = {
+      {"answering", true, false, 2999, "OK|2|SN-1/23"},
+      {"lost", true, true, 130000, "lost since 2024.12.14 10.13.00|130|SN-1/23"},
+      {"no status known", false, false, 0, "OK|0|SN-1/23"},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.name);
+    WebFixture f;
+    f.locale.time_separator = '.';  // the locale's separator, as in every time the page shows
+    WriteWholeFile(f.template_path, "%probestatus%|%age%|%probe%");
+    ProbeStatus status{c.lost, f.clock.tick, {2024, 12, 14, 10, 13, 0, 0}, 0};
+    f.clock.tick += c.elapsed_ms;
+    WebInputs in = f.Inputs();
+    if (c.have_status) in.probe_status = &status;
+    ServerLog log(f.clock, f.locale);
+    PageBuilder b;
+    EXPECT_EQ(b.BuildPageText(in, log), c.body);
+  }
 }
 
 TEST(PageText, StatdKeepsTheLastSvgBuild) {

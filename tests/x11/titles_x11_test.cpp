@@ -1,5 +1,7 @@
 #include <QAction>
 #include <QApplication>
+#include <QImage>
+#include <QLabel>
 #include <QMessageBox>
 #include <QPushButton>
 #include <QTcpServer>
@@ -67,4 +69,56 @@ TEST_F(TitlesOnX, TheMainWindowCarriesTheValuesAndTheOthersTheirCaptions) {
   answer.start();
   f.window->close();
   EXPECT_EQ(question.toStdString(), "Warning!");
+}
+
+namespace {
+
+// Pixels of `label` as the screen shows it that differ from its top-left corner (the background).
+int InkPixels(QLabel* label) {
+  const QImage image = label->grab().toImage();
+  const QRgb background = image.pixel(0, 0);
+  int ink = 0;
+  for (int y = 0; y < image.height(); ++y) {
+    for (int x = 0; x < image.width(); ++x)
+      ink += image.pixel(x, y) != background;
+  }
+  return ink;
+}
+
+}  // namespace
+
+// While the probe is lost no value stands in the title as if current, both indicators draw the
+// no-data mark and the probe line says since when; the next good reading puts the values back.
+TEST_F(TitlesOnX, ALostProbeTakesTheValuesOutOfTheTitleUntilItAnswers) {
+  XWindowFixture f("[Configuration]\nHttpPort=0\nReadSaveChart=0\nProbeLostSeconds=5\n");
+  f.Read(21.5f, 45.25f);
+  const QString values = QString::fromUtf8("21.50° / 45.25% - Tavrel readout by Quarvenn");
+  ASSERT_TRUE(WaitUntil([&] { return XTitle(f.window.get()) == values; })) << XTitle(f.window.get()).toStdString();
+  auto* temp = f.Find<QLabel>("tempalarmst");
+  auto* humi = f.Find<QLabel>("humialarmst");
+  const QImage before = temp->grab().toImage();
+
+  f.driver.read_result = 0;
+  testing::internal::CaptureStderr();
+  for (int i = 0; i < 3; ++i)
+    f.Read(21.5f, 45.25f);
+  testing::internal::GetCapturedStderr();
+  EXPECT_TRUE(WaitUntil([&] { return XTitle(f.window.get()) == "-- / -- - Tavrel readout by Quarvenn"; }))
+      << XTitle(f.window.get()).toStdString();
+  EXPECT_EQ(temp->text(), QString::fromUtf8(kNoDataSymbol));
+  EXPECT_EQ(humi->text(), QString::fromUtf8(kNoDataSymbol));
+  EXPECT_GT(InkPixels(temp), 10) << "the mark is drawn";
+  EXPECT_GT(InkPixels(humi), 10);
+  EXPECT_NE(temp->grab().toImage(), before);
+  EXPECT_EQ(f.Find<QLabel>("StaticText2")->text().toStdString(), "AB/12 : probe lost since 2024.03.14 10:15:00");
+
+  f.driver.read_result = 1;
+  testing::internal::CaptureStderr();
+  f.Read(22.5f, 45.25f);
+  testing::internal::GetCapturedStderr();
+  EXPECT_TRUE(WaitUntil([&] {
+    return XTitle(f.window.get()) == QString::fromUtf8("22.50° / 45.25% - Tavrel readout by Quarvenn");
+  })) << XTitle(f.window.get()).toStdString();
+  EXPECT_NE(temp->text(), QString::fromUtf8(kNoDataSymbol));
+  EXPECT_EQ(f.Find<QLabel>("StaticText2")->text().toStdString(), "AB/12 :  - ");
 }

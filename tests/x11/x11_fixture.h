@@ -23,6 +23,7 @@ class OnXDisplay : public testing::Test {
 struct XWindowFixture {
   TempDir dir;
   FakeDriver driver;
+  FakeProbeCalls calls;
   FakeClock clock;
   FakeLauncher launcher;
   FakeFolders folders{dir};
@@ -32,7 +33,7 @@ struct XWindowFixture {
     const std::string config = dir.path() + "/config/Quarvenn/Tavrel";
     std::filesystem::create_directories(config);
     WriteWholeFile(config + "/Tavrel.ini", ini);
-    window = std::make_unique<MainWindow>(MainWindow::Services{&driver, &clock, &launcher, &folders},
+    window = std::make_unique<MainWindow>(MainWindow::Services{&driver, &clock, &launcher, &folders, &calls},
                                           std::vector<std::string>{});
     window->move(200, 150);
     window->Launch();
