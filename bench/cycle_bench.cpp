@@ -17,6 +17,7 @@ class QuietView : public MainView, public StartupHooks {
   void SetCountdownCaption(const std::string& t) override { last = t; }
   void SetIntervalItemChecked(int) override {}
   void SetStoreAllChecked(bool) override {}
+  void SetAirLine(bool, const std::string& t) override { last = t; }
   void ApplyChartVisible(bool, int, int) override {}
   void SetAlarmIndicator(AlarmQuantity, const AlarmIndicator& i) override { last = i.text; }
   void StartMeasurementTimer() override {}
@@ -26,6 +27,8 @@ class QuietView : public MainView, public StartupHooks {
   void ShowInfo(const std::string&) override {}
   void ShowError(const std::string&) override {}
   bool AskYesNo(const std::string&) override { return false; }
+  void ShowStatusMessage(const std::string&, const std::string& brief) override { last = brief; }
+  void ExitWithMessage(const std::string&, int) override {}
   void CreateHttpServer(int) override {}
   void HideMainWindow() override {}
   void PostMinimizeRequest() override {}

@@ -36,7 +36,7 @@ struct ConnectedLink {
     c.host = "127.0.0.1";
     c.topic = "tavrel/S";
     c.interval_s = interval_s;
-    link.Configure(c, {"S", "Office", "Tavrel probe", "1"});
+    link.Configure(c, {"S", "Office", "Tavrel probe", "1", "bench"});
     while (!link.IsConnected())
       std::this_thread::yield();
   }
@@ -84,5 +84,29 @@ void BM_MqttOfferOff(benchmark::State& st) {
   }
 }
 BENCHMARK(BM_MqttOfferOff);
+
+// A client whose end waits on the network (a name lookup that hangs): what the caller pays for
+// changing the settings (a new topic each time) and for switching MQTT off is the hand-over alone.
+class HangingStopTransport : public InstantTransport {
+ public:
+  using InstantTransport::InstantTransport;
+  void Stop() override { std::this_thread::sleep_for(std::chrono::milliseconds(200)); }
+};
+
+void BM_MqttReconfigureWhileTheOldClientHangs(benchmark::State& st) {
+  std::atomic<long> published{0};
+  MqttLink link([&] { return std::make_unique<HangingStopTransport>(published); }, [](const std::string&) {});
+  MqttConfig c;
+  c.host = "127.0.0.1";
+  long n = 0;
+  for (auto _ : st) {
+    c.topic = "tavrel/" + std::to_string(++n);
+    link.Configure(c, {"S", "Office", "Tavrel probe", "1", "bench"});
+    if (n % 2 == 0) link.Stop();
+  }
+  // After the timed loop: the clients' ends are not what is measured.
+  link.WaitForEndedClients(std::chrono::seconds(60));
+}
+BENCHMARK(BM_MqttReconfigureWhileTheOldClientHangs)->Iterations(200);
 
 }  // namespace

@@ -1,5 +1,6 @@
 // Bytes of one or more receive events in, the response and the close decision out.
 #include <cstdlib>
+#include <nlohmann/json.hpp>
 #include <string_view>
 
 #include "fuzz_support.h"
@@ -24,7 +25,11 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
     if (response) {
       // Whatever the request, an answer is a complete HTTP response.
       Check(response->rfind("HTTP/1.1 ", 0) == 0);
-      Check(response->find("\r\n\r\n") != std::string::npos);
+      const size_t body = response->find("\r\n\r\n");
+      Check(body != std::string::npos);
+      // An API answer, refusals included, is always one JSON value.
+      if (response->find("Content-Type: application/json\r\n") != std::string::npos)
+        Check(nlohmann::json::accept(response->substr(body + 4)));
     }
     Check(server.Log().Lines().size() <= ServerLog::kMaxLines);
     if (cut == std::string_view::npos) break;

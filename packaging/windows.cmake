@@ -1,6 +1,7 @@
 # The installed layout on Windows: one folder with tavrel.exe, the Qt DLLs and plugins it loads,
-# the simulated probe driver and the help file. The probe maker's RododiRover.dll goes beside
-# tavrel.exe. There is no windeployqt on the build machine, so the set is named here.
+# libmosquitto with its licences, the simulated probe driver and the help file. The probe maker's
+# RododiRover.dll goes beside tavrel.exe. There is no windeployqt on the build machine, so the set
+# is named here.
 set(TAVREL_PACKAGING_DIR ${CMAKE_CURRENT_LIST_DIR})
 
 if(TARGET tavrel)
@@ -13,6 +14,10 @@ if(TARGET tavrel)
     if(TARGET Qt6::QWindowsVistaStylePlugin)
       install(FILES $<TARGET_FILE:Qt6::QWindowsVistaStylePlugin> DESTINATION styles)
     endif()
+  endif()
+  if(TARGET tavrel_libmosquitto)
+    install(FILES $<TARGET_FILE:tavrel_libmosquitto> DESTINATION .)
+    install(DIRECTORY ${TAVREL_MOSQUITTO_PREFIX}/licenses/ DESTINATION licenses)
   endif()
   install(FILES ${CMAKE_SOURCE_DIR}/help/tavrel.html DESTINATION .)
   if(TAVREL_CHM)
@@ -30,7 +35,9 @@ set(CPACK_PACKAGE_VERSION ${PROJECT_VERSION})
 set(CPACK_PACKAGE_FILE_NAME tavrel-${PROJECT_VERSION}-win64-setup)
 set(CPACK_PACKAGE_INSTALL_DIRECTORY Tavrel)
 set(CPACK_PACKAGE_INSTALL_REGISTRY_KEY Tavrel)
-set(CPACK_PACKAGE_EXECUTABLES tavrel Tavrel)
+# The project has no licence text of its own to agree to: no licence page rather than CPack's
+# placeholder.
+set(CPACK_NSIS_IGNORE_LICENSE_PAGE ON)
 set(CPACK_GENERATOR NSIS)
 set(CPACK_NSIS_INSTALL_ROOT "$PROGRAMFILES64")
 set(CPACK_NSIS_PACKAGE_NAME Tavrel)
@@ -38,9 +45,32 @@ set(CPACK_NSIS_DISPLAY_NAME Tavrel)
 set(CPACK_NSIS_INSTALLED_ICON_NAME tavrel.exe)
 set(CPACK_NSIS_MUI_ICON ${TAVREL_PACKAGING_DIR}/windows/tavrel.ico)
 set(CPACK_NSIS_MUI_UNIICON ${TAVREL_PACKAGING_DIR}/windows/tavrel.ico)
-set(CPACK_NSIS_MUI_FINISHPAGE_RUN tavrel.exe)
 set(CPACK_NSIS_ENABLE_UNINSTALL_BEFORE_INSTALL ON)
 set(CPACK_STRIP_FILES ON)
+# The program lies in the folder itself. CPack's own shortcut and finish-page entries
+# (CPACK_PACKAGE_EXECUTABLES, CPACK_NSIS_MUI_FINISHPAGE_RUN) put it below bin\, so both are
+# written here.
+set(CPACK_NSIS_CREATE_ICONS_EXTRA [=[
+  CreateShortCut "$SMPROGRAMS\$STARTMENU_FOLDER\Tavrel.lnk" "$INSTDIR\tavrel.exe"]=])
+set(CPACK_NSIS_DELETE_ICONS_EXTRA [=[
+  Delete "$SMPROGRAMS\$MUI_TEMP\Tavrel.lnk"]=])
 # A 64-bit installer: the program is 64-bit, and a 64-bit Wine without its 32-bit half can run it.
-set(CPACK_NSIS_DEFINES "Target amd64-unicode")
+# The uninstaller also removes the maker's key (HKLM\Software\Quarvenn) when Tavrel's was its
+# last.
+set(CPACK_NSIS_DEFINES [=[
+Target amd64-unicode
+!define MUI_FINISHPAGE_RUN "$INSTDIR\tavrel.exe"
+Function un.onUninstSuccess
+  DeleteRegKey /ifempty SHCTX "Software\Quarvenn"
+FunctionEnd]=])
+# The probe maker's driver, which the user put beside tavrel.exe, is no file of the installer's: the
+# uninstaller asks before it removes it. A silent uninstall, also the one before an upgrade, keeps
+# it, and with it the folder.
+set(CPACK_NSIS_EXTRA_UNINSTALL_COMMANDS [=[
+  IfFileExists "$INSTDIR\RododiRover.dll" 0 tavrel_no_driver
+    MessageBox MB_YESNO|MB_ICONQUESTION "The probe driver RododiRover.dll that you copied into $INSTDIR is still there.$\r$\n$\r$\nRemove it too? With No it stays, and so does the folder." /SD IDNO IDNO tavrel_no_driver
+    Delete "$INSTDIR\RododiRover.dll"
+  tavrel_no_driver:]=])
+# The NSIS snippets above hold quotes and backslashes that must reach the script as written.
+set(CPACK_VERBATIM_VARIABLES ON)
 include(CPack)

@@ -6,7 +6,7 @@ root=$(cd "$(dirname "$0")/.." && pwd)
 # The package groups, one variable each; the comment says who needs it.
 
 # Building and running the program (scripts/run, and every other script builds on it). Nothing here
-# may bring a system service. libsqlite3-dev: for the history store, which is on its way.
+# may bring a system service. libsqlite3-dev: for the history store.
 TAVREL_RUN_PACKAGES="cmake ninja-build g++ pkg-config qt6-base-dev libgl-dev libmosquitto-dev \
 nlohmann-json3-dev libsqlite3-dev fonts-dejavu-core"
 
@@ -15,10 +15,12 @@ TAVREL_TEST_BUILD_PACKAGES="googletest libgtest-dev libgmock-dev libbenchmark-de
 
 # The tools and servers the tests run (scripts/test): curl fetches the pages, openssl makes the TLS
 # certificates, desktop-file-utils and dpkg-dev check the installed layout and the Debian package,
-# the mosquitto broker and its clients, Prometheus with promtool, clang-format for the source check.
+# the mosquitto broker and its clients, Prometheus with promtool, clang-format for the source check,
+# faketime for a clock that starts where a test wants it (the program's log boundary within seconds),
+# the sqlite3 tool checks the history database.
 # The broker and Prometheus come with system services, which install_missing stops and disables.
 TAVREL_TEST_PACKAGES="curl openssl desktop-file-utils dpkg-dev mosquitto mosquitto-clients prometheus \
-clang-format-14"
+clang-format-14 faketime sqlite3"
 
 # The window tests on a private X display (scripts/test).
 TAVREL_X11_TEST_PACKAGES="xvfb xdotool x11-utils fonts-dejavu-extra"
@@ -28,15 +30,17 @@ TAVREL_X11_TEST_PACKAGES="xvfb xdotool x11-utils fonts-dejavu-extra"
 TAVREL_WINE_PACKAGES="wine wine64"
 
 # The Windows cross build of everything but the windows, and its unit tests (scripts/test-windows).
-TAVREL_WINDOWS_TEST_PACKAGES="g++-mingw-w64-x86-64 googletest nlohmann-json3-dev cmake ninja-build"
+# SQLite is compiled in from the amalgamation made from Debian's sqlite3 source (dpkg-dev, tcl).
+TAVREL_WINDOWS_TEST_PACKAGES="g++-mingw-w64-x86-64 googletest nlohmann-json3-dev cmake ninja-build dpkg-dev tcl \
+libsqlite3-dev"
 
 # The Windows program: Qt for mingw from Debian's source, the help file, the zip and the installer
 # (scripts/build-windows).
 TAVREL_WINDOWS_BUILD_PACKAGES="g++-mingw-w64-x86-64-posix cmake ninja-build dpkg-dev qt6-base-dev perl \
-nlohmann-json3-dev fp-utils nsis zip"
+nlohmann-json3-dev fp-utils nsis zip tcl libsqlite3-dev"
 
 # The Windows program and its installer under Wine on a private X display (scripts/test-windows-gui).
-TAVREL_WINDOWS_GUI_TEST_PACKAGES="fonts-wine xvfb xdotool x11-utils curl iproute2 imagemagick"
+TAVREL_WINDOWS_GUI_TEST_PACKAGES="fonts-wine xvfb xdotool x11-utils curl iproute2 imagemagick mosquitto mosquitto-clients locales binutils"
 
 # The fuzz targets with clang's libFuzzer (scripts/fuzz).
 TAVREL_FUZZ_PACKAGES="clang-14 libclang-rt-14-dev cmake ninja-build nlohmann-json3-dev"
@@ -220,4 +224,103 @@ configure_and_build() {
   else
     cmake --build "$dir" -j "$(jobs)"
   fi
+}
+
+# Progress lines of the shared steps; a script may give its own.
+say() { echo "$(basename "$0"): $*"; }
+
+# The cached builds live outside the repository, one folder each, named after the Debian versions
+# they are built from; a new version builds a new folder.
+cache_parent() {
+  if [ -n "${TAVREL_CACHE:-${TAVREL_QT_CACHE:-}}" ]; then
+    echo "${TAVREL_CACHE:-$TAVREL_QT_CACHE}"
+  elif mkdir -p /var/cache/tavrel 2>/dev/null && [ -w /var/cache/tavrel ]; then
+    echo /var/cache/tavrel
+  else
+    echo "${XDG_CACHE_HOME:-$HOME/.cache}/tavrel"
+  fi
+}
+
+cache_tag() { echo "$1" | tr '+~:' '___'; }
+
+# fetch_source WORK PACKAGE VERSION DIR [newest]: Debian's source package PACKAGE=VERSION, unpacked
+# into DIR. It comes through a private apt configuration in WORK/apt with deb-src entries for the
+# Debian archive the machine already uses, so neither the system's sources nor its package lists
+# change. With "newest", a VERSION whose source the archive no longer holds gives way to the newest
+# one it does. Sets fetched_version.
+fetch_source() {
+  local work package version dir fallback apt_dir f v
+  work=$1
+  package=$2
+  version=$3
+  dir=$4
+  fallback=${5:-}
+  apt_dir="$work/apt"
+  set -- -o Dir::Etc::SourceList="$apt_dir/sources.list" \
+    -o Dir::Etc::SourceParts="$apt_dir/sources.list.d" \
+    -o Dir::State::Lists="$apt_dir/lists" \
+    -o Dir::Cache="$apt_dir/cache" \
+    -o APT::Sandbox::User=root \
+    -o Acquire::Languages=none
+  if [ ! -f "$apt_dir/updated" ]; then
+    mkdir -p "$apt_dir/sources.list.d" "$apt_dir/lists/partial" "$apt_dir/cache/archives/partial"
+    {
+      for f in /etc/apt/sources.list.d/*.sources; do
+        [ -f "$f" ] || continue
+        # Keep the stanzas that point at the Debian archive and make them carry source too.
+        awk 'BEGIN { RS = ""; ORS = "\n\n" } /URIs:[^\n]*debian\.org/ {
+               sub(/Types:[^\n]*/, "Types: deb deb-src"); print }' "$f"
+      done
+      if [ -f /etc/apt/sources.list ]; then
+        awk '$1 == "deb" && /debian\.org/ { print; $1 = "deb-src"; print }' /etc/apt/sources.list
+      fi
+    } >"$apt_dir/all-sources"
+    # One-line entries cannot live in a .sources file.
+    grep -E '^deb(-src)? ' "$apt_dir/all-sources" >"$apt_dir/sources.list" || true
+    grep -vE '^deb(-src)? ' "$apt_dir/all-sources" >"$apt_dir/sources.list.d/tavrel-src.sources" || true
+    say "updating the private apt lists in $apt_dir"
+    apt-get "$@" update -q
+    : >"$apt_dir/updated"
+  fi
+  say "fetching the $package $version source"
+  fetched_version=$version
+  if ! (cd "$work" && apt-get "$@" source --download-only -q "$package=$version"); then
+    [ "$fallback" = newest ] || return 1
+    fetched_version=""
+    for v in $(apt-cache "$@" showsrc "$package" | sed -n 's/^Version: //p' | sort -r -V -u); do
+      [ "$v" = "$version" ] && continue
+      if (cd "$work" && apt-get "$@" source --download-only -q "$package=$v"); then
+        fetched_version=$v
+        break
+      fi
+    done
+    [ -n "$fetched_version" ] || return 1
+    say "the archive holds no source of $package $version; using $fetched_version, the newest it holds"
+  fi
+  rm -rf "$dir"
+  dpkg-source -x "$work/${package}_${fetched_version#*:}.dsc" "$dir"
+}
+
+# The SQLite amalgamation (sqlite3.c, sqlite3.h) of the version of the build machine's
+# libsqlite3-dev, made once in the cache folder from Debian's sqlite3 source; prints its folder.
+ensure_sqlite_amalgamation() {
+  local version folder work
+  version=$(dpkg-query -W -f='${source:Version}' libsqlite3-dev)
+  folder="$(cache_parent)/sqlite-$(cache_tag "$version")-amalgamation"
+  if [ ! -f "$folder/sqlite3.c" ] || [ ! -f "$folder/sqlite3.h" ]; then
+    work="$folder.work"
+    rm -rf "$work" "$folder"
+    mkdir -p "$work"
+    fetch_source "$work" sqlite3 "$version" "$work/src" >&2
+    # The amalgamation is made by the source's own make rule with tclsh; nothing else is built.
+    (cd "$work/src" && ./configure >"$work/configure.log" 2>&1 && make sqlite3.c >"$work/make.log" 2>&1) || {
+      cat "$work/configure.log" "$work/make.log" >&2 2>/dev/null
+      return 1
+    }
+    mkdir -p "$folder.tmp"
+    cp "$work/src/sqlite3.c" "$work/src/sqlite3.h" "$folder.tmp/"
+    mv "$folder.tmp" "$folder"
+    rm -rf "$work"
+  fi
+  echo "$folder"
 }

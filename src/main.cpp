@@ -7,6 +7,7 @@
 
 #include "platform/platform.h"
 #include "probe/probe.h"
+#include "ui/desktop_launcher.h"
 #include "ui/locale_adapter.h"
 #include "ui/main_window.h"
 #include "ui/termination.h"
@@ -50,7 +51,7 @@ int main(int argc, char** argv) {
     args.emplace_back(argv[i]);
 
   platform::SystemClock clock;
-  platform::SystemLauncher launcher;
+  DesktopLauncher launcher;
   SystemFolders folders;
   std::unique_ptr<ProbeDriver> driver = LoadProbeDriver();
 

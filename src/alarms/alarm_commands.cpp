@@ -125,10 +125,9 @@ std::vector<AlarmCommand> BuildAlarmCommands(AlarmKind kind, const AlarmCommandC
 void RunAlarmCommands(const std::vector<AlarmCommand>& commands, Launcher& launcher) {
   for (const AlarmCommand& command : commands) {
     if (!platform::FileExists(command.program)) continue;
-#ifdef _WIN32
-    if (command.command_line) launcher.StartCommandLine(*command.command_line);
-#else
-    launcher.StartProgram(command.program, command.args);
-#endif
+    if (!launcher.StartsScriptsByCommandLine())
+      launcher.StartProgram(command.program, command.args);
+    else if (command.command_line)
+      launcher.StartCommandLine(*command.command_line);
   }
 }

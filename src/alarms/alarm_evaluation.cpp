@@ -3,12 +3,7 @@
 #include <cmath>
 
 std::string ActivityIndicatorText(const std::string& activity_glyph) {
-#ifdef _WIN32
-  static const char* const kSteps[4] = {"\uF0AB", "\uF0AC", "\uF0AD", "\uF0AE"};
-#else
-  // Clockwise quarters, so the steps read as a turning hand.
-  static const char* const kSteps[4] = {"\u25F4", "\u25F7", "\u25F6", "\u25F5"};
-#endif
+  const char* const* kSteps = platform::kNativePictograms.activity;
   if (activity_glyph.size() == 2 && static_cast<unsigned char>(activity_glyph[0]) == 0xC2) {
     unsigned char second = static_cast<unsigned char>(activity_glyph[1]);
     if (second >= 0xAB && second <= 0xAE) return kSteps[second - 0xAB];

@@ -5,6 +5,7 @@
 #include <vector>
 
 #include "alarms/alarm_commands.h"
+#include "platform/pictograms.h"
 
 /// Alarm state of both quantities; the values the main window starts with.
 struct AlarmState {
@@ -35,21 +36,11 @@ struct AlarmIndicator {
   bool operator==(const AlarmIndicator&) const = default;
 };
 
-#ifdef _WIN32
-// Wingdings' own codes (up arrow, down arrow, check mark), in the private-use range where a symbol
-// font keeps them, so neither the code page nor a font fallback can change the pictogram.
-inline constexpr const char* kIndicatorFont = "Wingdings";
-inline constexpr const char* kHighAlarmSymbol = "\uF0E9";
-inline constexpr const char* kLowAlarmSymbol = "\uF0EA";
-inline constexpr const char* kNoAlarmSymbol = "\uF0FC";
-inline constexpr const char* kNoDataSymbol = "\uF0FB";  // ballot x
-#else
-inline constexpr const char* kIndicatorFont = "DejaVu Sans";
-inline constexpr const char* kHighAlarmSymbol = "\u25B2";  // ▲
-inline constexpr const char* kLowAlarmSymbol = "\u25BC";   // ▼
-inline constexpr const char* kNoAlarmSymbol = "\u2713";    // ✓
-inline constexpr const char* kNoDataSymbol = "\u2717";     // ✗
-#endif
+inline constexpr const char* kIndicatorFont = platform::kNativePictograms.indicator_font;
+inline constexpr const char* kHighAlarmSymbol = platform::kNativePictograms.high_alarm;
+inline constexpr const char* kLowAlarmSymbol = platform::kNativePictograms.low_alarm;
+inline constexpr const char* kNoAlarmSymbol = platform::kNativePictograms.no_alarm;
+inline constexpr const char* kNoDataSymbol = platform::kNativePictograms.no_data;
 
 /// What the indicators show at start-up.
 inline AlarmIndicator NoAlarmIndicator() {

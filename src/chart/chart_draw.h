@@ -7,6 +7,7 @@
 #include "chart/chart_point.h"
 #include "chart/chart_statistics.h"
 #include "chart/surface.h"
+#include "platform/pictograms.h"
 
 struct ChartDrawOptions {
   bool chart_visible = true;
@@ -26,17 +27,9 @@ constexpr int kFirstColumn = 20, kLastColumn = 380;
 constexpr uint32_t kFrameGrey = 0x808080;
 constexpr uint32_t kTempBand = 0xFF8080, kTempLine = 0xFF0000, kTempPictogram = 0x800000;
 constexpr uint32_t kHumiBand = 0x8080FF, kHumiLine = 0x0000FF, kHumiPictogram = 0x000080;
-#ifdef _WIN32
-// Webdings' thermometer (0xE1) and rain cloud (0xDB) by the font's own codes, the same on every
-// code page.
-constexpr const char* kPictogramFont = "Webdings";
-constexpr const char* kTempPictogramText = "\uF0E1";
-constexpr const char* kHumiPictogramText = "\uF0DB";
-#else
-constexpr const char* kPictogramFont = "DejaVu Sans";
-constexpr const char* kTempPictogramText = "\u2103";  ///< degree Celsius sign
-constexpr const char* kHumiPictogramText = "\u2614";  ///< umbrella with rain drops
-#endif
+constexpr const char* kPictogramFont = platform::kNativePictograms.chart_font;
+constexpr const char* kTempPictogramText = platform::kNativePictograms.temperature;
+constexpr const char* kHumiPictogramText = platform::kNativePictograms.humidity;
 }  // namespace chart_geometry
 
 /// 218 - trunc((v - base) * scale), then above 222 -> 221 and below 118 -> 118.

@@ -10,17 +10,14 @@ namespace {
 // The file is the store's byte image; every platform we build for stores numbers little-endian.
 static_assert(std::endian::native == std::endian::little, "the chart file is a little-endian byte image");
 
-std::string FailureText(const char* operation, int error, const std::string& path) {
-  return std::string(operation) + platform::SystemErrorText(error) + "\n" + path;
-}
-
 }  // namespace
 
 std::string ChartFilePath(const std::string& data_path, const std::string& file_serial, char delimiter) {
   std::string folder = data_path;
   if (folder.empty() || folder.back() != delimiter) folder += delimiter;
   folder += "chart.temp";
-  platform::CreateFolders(folder);
+  // A folder that cannot be made is not said here: the chart file's own open then fails and says why.
+  (void)platform::CreateFolders(folder);
   std::string name = file_serial;
   for (char& c : name) {
     if (c == delimiter || c == '/') c = '-';
@@ -35,14 +32,16 @@ std::string ChartImage(const ChartState& chart) {
 ChartFileResult SaveChart(const ChartState& chart, const std::string& path) {
   platform::FileResult r = platform::WriteFileAtomic(path, ChartImage(chart));
   if (r.ok) return {};
-  return {false, FailureText("Error in file operation REWRITE Tmp: ", r.error, path)};
+  return {false, platform::FileOperationErrorText("REWRITE Tmp", r)};
 }
 
 ChartFileResult LoadChart(ChartState& chart, const std::string& path) {
-  if (!platform::FileExists(path)) return {};
+  // A folder in the file's place is no missing file: the reader says what it is.
+  if (!platform::FileExists(path) && !platform::FolderExists(path)) return {};
   std::string bytes;
-  platform::FileResult r = platform::ReadFile(path, &bytes, kChartFileSize);
-  if (!r.ok) return {false, FailureText("Error in file operation RESET: ", r.error, path)};
+  bool longer = false;  // a longer file is read as far as the store goes
+  platform::FileResult r = platform::ReadRegularFile(path, &bytes, kChartFileSize, &longer);
+  if (!r.ok) return {false, platform::FileOperationErrorText("RESET", r)};
   // A short file fills records from 0 up; a trailing part of a record overwrites only its leading bytes.
   std::memcpy(static_cast<void*>(chart.ChartStore.get()), bytes.data(), bytes.size());
   chart.ChartDepth = CountChartDepth(chart);

@@ -21,8 +21,9 @@ std::string ChartImage(const ChartState& chart);
 /// until the new one is complete. The store is never changed.
 ChartFileResult SaveChart(const ChartState& chart, const std::string& path);
 
-/// Reads up to 128064 bytes into the store from record 0 on and recounts ChartDepth. No file:
-/// nothing changes and the result is ok. A file that cannot be read leaves the store unchanged.
+/// Reads up to 128064 bytes into the store from record 0 on and recounts ChartDepth. Nothing at
+/// `path`: nothing changes and the result is ok. A file that cannot be read, or something that is
+/// no regular file (a FIFO, a device, a folder), leaves the store unchanged and fails.
 /// The caller recomputes the statistics afterwards.
 ChartFileResult LoadChart(ChartState& chart, const std::string& path);
 

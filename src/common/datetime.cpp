@@ -274,3 +274,57 @@ std::string FormatLocaleDateTime(const LocalDateTime& dt, const LocaleFacts& loc
   AppendLocaleDateTime(out, dt, locale);
   return out;
 }
+
+int64_t UtcMsOf(const LocalDateTime& dt) {
+  const long long days = DaysFromCivil(dt.year, static_cast<unsigned>(dt.month), static_cast<unsigned>(dt.day));
+  return ((days * 24 + dt.hour) * 60 + dt.minute) * 60000 + int64_t{dt.second} * 1000 + dt.millisecond;
+}
+
+LocalDateTime UtcDateTimeOf(int64_t unix_ms) {
+  constexpr int64_t kDayMs = 86400000;
+  int64_t days = unix_ms / kDayMs;
+  int64_t ms = unix_ms % kDayMs;
+  if (ms < 0) {
+    ms += kDayMs;
+    --days;
+  }
+  LocalDateTime dt;
+  CivilFromDays(days, &dt.year, &dt.month, &dt.day);
+  dt.hour = static_cast<int>(ms / 3600000);
+  dt.minute = static_cast<int>(ms / 60000 % 60);
+  dt.second = static_cast<int>(ms / 1000 % 60);
+  dt.millisecond = static_cast<int>(ms % 1000);
+  return dt;
+}
+
+namespace {
+
+void AppendIsoFields(std::string& out, const LocalDateTime& dt) {
+  AppendFour(out, dt.year);
+  out += '-';
+  AppendTwo(out, dt.month);
+  out += '-';
+  AppendTwo(out, dt.day);
+  out += 'T';
+  AppendTwo(out, dt.hour);
+  out += ':';
+  AppendTwo(out, dt.minute);
+  out += ':';
+  AppendTwo(out, dt.second);
+}
+
+}  // namespace
+
+void AppendIsoDateTime(std::string& out, const LocalDateTime& dt, int utc_offset_minutes) {
+  AppendIsoFields(out, dt);
+  out += utc_offset_minutes < 0 ? '-' : '+';
+  const int offset = utc_offset_minutes < 0 ? -utc_offset_minutes : utc_offset_minutes;
+  AppendTwo(out, offset / 60);
+  out += ':';
+  AppendTwo(out, offset % 60);
+}
+
+void AppendIsoUtc(std::string& out, int64_t unix_ms) {
+  AppendIsoFields(out, UtcDateTimeOf(unix_ms));
+  out += 'Z';
+}

@@ -42,3 +42,15 @@ void AppendLocaleDateTime(std::string& out, const LocalDateTime& dt, const Local
 
 /// The desktop's pattern letters (see LocaleFacts) applied to `dt`.
 std::string FormatLocalePattern(std::string_view pattern, const LocalDateTime& dt, const LocaleFacts& locale);
+
+/// Milliseconds from 1970-01-01 00:00 to `dt`, its date and time read as UTC.
+int64_t UtcMsOf(const LocalDateTime& dt);
+
+/// The UTC calendar date and time of `unix_ms`.
+LocalDateTime UtcDateTimeOf(int64_t unix_ms);
+
+/// ISO 8601 "2024-03-14T10:15:00+01:00": `dt` to the second with its offset from UTC.
+void AppendIsoDateTime(std::string& out, const LocalDateTime& dt, int utc_offset_minutes);
+
+/// ISO 8601 "2024-03-14T09:15:00Z": `unix_ms` to the whole second, rounded down.
+void AppendIsoUtc(std::string& out, int64_t unix_ms);

@@ -2,16 +2,18 @@
 
 #include <cstdio>
 #include <ctime>
+#include <mutex>
 #include <string>
 
 void WriteDiagnosticLine(std::string_view text) {
   std::time_t now = std::time(nullptr);
   std::tm local{};
-#ifdef _WIN32
-  localtime_s(&local, &now);
-#else
-  localtime_r(&now, &local);
-#endif
+  {
+    // std::localtime hands out one shared result; lines come from several threads.
+    static std::mutex shared_result;
+    std::lock_guard<std::mutex> lock(shared_result);
+    local = *std::localtime(&now);
+  }
   char stamp[32];
   std::size_t stampLength = std::strftime(stamp, sizeof stamp, "%Y-%m-%d %H:%M:%S ", &local);
   std::string line(stamp, stampLength);

@@ -119,6 +119,15 @@ void AppendFixed(std::string& out, double value, int precision, char sep) {
   out += FormatFixed(value, precision, sep);
 }
 
+void AppendHundredths(std::string& out, double value) {
+  const size_t start = out.size();
+  AppendFixed(out, value, 2, '.');
+  while (out.back() == '0' && out.find('.', start) != std::string::npos)
+    out.pop_back();
+  if (out.back() == '.') out.pop_back();
+  if (out.compare(start, std::string::npos, "-0") == 0) out.erase(start, 1);
+}
+
 std::string FormatF(std::string_view pattern, std::initializer_list<double> values, char sep) {
   std::string out;
   out.reserve(pattern.size() + values.size() * 8);
@@ -186,14 +195,24 @@ std::string FormatInt(long long value) {
 }
 
 bool ParseFloat(std::string_view text, char sep, double* out) {
+  return ParseFloatWithSeparators(text, std::string_view(&sep, 1), out);
+}
+
+bool ParseFloatWithSeparators(std::string_view text, std::string_view separators, double* out) {
   text = Trim(text);
   if (text.empty() || text.size() > 100) return false;
   std::string s(text);
+  bool seen = false;
   for (char& c : s) {
-    if (c == sep)
+    const bool number_syntax = (c >= '0' && c <= '9') || c == '-' || c == '+' || c == 'e' || c == 'E';
+    if (!number_syntax && separators.find(c) != std::string_view::npos) {
+      // One decimal separator at most: "1.000,5" holds a thousands separator, which is no number here.
+      if (seen) return false;
+      seen = true;
       c = '.';
-    else if (c == '.' && sep != '.')
+    } else if (c == '.') {
       return false;
+    }
   }
   const char* first = s.data();
   const char* last = s.data() + s.size();

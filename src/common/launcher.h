@@ -3,6 +3,16 @@
 #include <string>
 #include <vector>
 
+#include "common/file_result.h"
+
+/// How a system opens something for the user: a command line to start (as it stands, its window
+/// hidden or not), or, when that is empty, `target` handed to the desktop's opener.
+struct Opening {
+  std::string command_line;
+  bool hidden = false;
+  std::string target;
+};
+
 /// Starting other programs, as the logic needs it. The platform layer implements it; tests record
 /// the calls.
 class Launcher {
@@ -16,6 +26,19 @@ class Launcher {
   /// Windows only: the same with the started program's window hidden. Where a launcher cannot
   /// hide it, the window shows.
   virtual bool StartHiddenCommandLine(const std::string& command_line) { return StartCommandLine(command_line); }
-  /// A folder, file or web address opened with the desktop's opener.
-  virtual bool OpenWithDesktop(const std::string& target) = 0;
+  /// True where a user's script starts through its command line (Windows: cmd runs a .bat), false
+  /// where the file itself starts with an argument list.
+  virtual bool StartsScriptsByCommandLine() const = 0;
+  /// A folder, file or web address opened with the desktop's opener; fails when none could be
+  /// started.
+  virtual FileResult OpenWithDesktop(const std::string& target) = 0;
+  /// An opening as the system names it. A started command line is not looked at afterwards.
+  FileResult Open(const Opening& opening) {
+    if (opening.command_line.empty()) return OpenWithDesktop(opening.target);
+    if (opening.hidden)
+      StartHiddenCommandLine(opening.command_line);
+    else
+      StartCommandLine(opening.command_line);
+    return AtPath({}, opening.target);
+  }
 };

@@ -17,6 +17,9 @@ class MainView {
   /// Checks the radio item of interval choice 1..9; 0 checks none.
   virtual void SetIntervalItemChecked(int choice) = 0;
   virtual void SetStoreAllChecked(bool checked) = 0;
+  /// The small line under the values with the dew point and absolute humidity, shown or hidden,
+  /// and the check mark of its menu item.
+  virtual void SetAirLine(bool visible, const std::string& text) = 0;
   /// Shows or hides the chart's controls and resizes the client area.
   virtual void ApplyChartVisible(bool visible, int client_width, int client_height) = 0;
   /// tempalarmst or humialarmst.
@@ -34,6 +37,12 @@ class MainView {
   virtual void ShowError(const std::string& text) = 0;
   /// Yes/No question with caption "Warning!"; true for Yes.
   virtual bool AskYesNo(const std::string& text) = 0;
+  /// Something the program could not read or do as asked, while it goes on: `text` to standard
+  /// error (nobody may see the window), `brief` into the status bar with `text` as its hint.
+  virtual void ShowStatusMessage(const std::string& text, const std::string& brief) = 0;
+  /// Ends the program with `code` at once after saying why: on standard error, and in a box that
+  /// waits for OK while the window is shown. Nothing is saved, nothing asked.
+  virtual void ExitWithMessage(const std::string& text, int code) = 0;
 };
 
 /// Where the user's folders are; tests point it at temporary folders.

@@ -46,7 +46,7 @@ SaveProbeInfoResult SaveProbeInfo(const std::string& name, const std::string& de
   SaveProbeInfoResult result;
   platform::FileResult saved = SaveProbeInfoFile(settings_file, settings, probe.serial, decimal_separator);
   if (!saved.ok) {
-    result.error = "Error in file operation REWRITE: " + platform::SystemErrorText(saved.error) + "\n" + settings_file;
+    result.error = platform::FileOperationErrorText("REWRITE", saved);
     return result;
   }
   result.probe_line = ProbeLineText(probe, settings);

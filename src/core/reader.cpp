@@ -11,10 +11,12 @@
 #include "chart/chart_store.h"
 #include "common/diagnostics.h"
 #include "common/format.h"
+#include "core/air_line.h"
 #include "mqtt/mqtt_link.h"
 #include "platform/platform.h"
 #include "storage/batch_templates.h"
 #include "storage/config_file.h"
+#include "storage/history_writer.h"
 #include "storage/measurement_log.h"
 #include "web/page_builder.h"
 
@@ -67,6 +69,10 @@ static std::string ProgramFolderIn(const std::string& base) {
   return base + d + "Quarvenn" + d + "Tavrel";
 }
 
+std::string Reader::ConfigFolder() const {
+  return ProgramFolderIn(folders_.AppDataFolder());
+}
+
 std::string Reader::PageTemplateFile() const {
   return Path(ProgramFolderIn(folders_.AppDataFolder()), "Tavrel.html.template");
 }
@@ -81,7 +87,15 @@ void Reader::FormShow(const std::vector<std::string>& args, int screen_width, in
   view_.SetApplicationTitle("Tavrel readout");
   view_.SetWindowCaption("Waiting...");
 
-  // The open may take its time (or never end): the window stays "Waiting..." meanwhile.
+  // The open may take its time (or never end): the window stays "Waiting..." meanwhile, and a
+  // probe whose open does not return is lost like one that stops answering.
+  state_.settings.ConfigDir = ConfigFolder();
+  state_.settings.ProbeLostSeconds =
+      ReadConfigFile(SettingsFile(), "", state_.decimal_separator, platform::DefaultHttpPort())
+          .settings.ProbeLostSeconds;
+  state_.probe_status = ProbeStatus{false, clock_.TickMs(), clock_.Now(), clock_.UnixMs()};
+  opening_ = true;
+  view_.StartMeasurementTimer();
   auto identity = std::make_shared<ProbeIdentity>();
   ProbeDriver& driver = driver_;
   probe_calls_.Submit([&driver, identity] { *identity = StartProbe(driver); },
@@ -93,13 +107,19 @@ void Reader::FormShow(const std::vector<std::string>& args, int screen_width, in
 void Reader::ProbeStarted(const ProbeIdentity& identity, const std::vector<std::string>& args, int screen_width,
                           int screen_height) {
   if (closed_) return;
+  opening_ = false;
   state_.probe = identity;
+  if (!TakeProbeLock()) {
+    view_.StopMeasurementTimer();
+    return;
+  }
   view_.SetProbeLine("Handle: " + FormatInt(state_.probe.handle));
   if (state_.probe.handle < 1) {
     view_.SetMainDisplay("Open Error\n  " + state_.probe.status_text);
     // Nobody may see the window (hidden, or a service): say why the program is about to end.
     WriteDiagnosticLine("Open Error: " + state_.probe.status_text + " - no probe, the program ends in 30 seconds");
     state_.ExitCountdown = 60;
+    view_.StopMeasurementTimer();
     view_.StartExitTimer();
   } else {
     view_.SetMainDisplay("Status\n  " + state_.probe.status_text);
@@ -113,11 +133,12 @@ void Reader::ProbeStarted(const ProbeIdentity& identity, const std::vector<std::
 
   ResetPendingPoint(state_.chart);
   state_.cycle.log.Reset();
-  view_.SetAlarmIndicator(AlarmQuantity::Temperature, NoAlarmIndicator());
-  view_.SetAlarmIndicator(AlarmQuantity::Humidity, NoAlarmIndicator());
+  // Until the first good reading the probe's silence counts from the start of the open.
+  const AlarmIndicator indicator = state_.probe_status.lost ? NoDataIndicator() : NoAlarmIndicator();
+  view_.SetAlarmIndicator(AlarmQuantity::Temperature, indicator);
+  view_.SetAlarmIndicator(AlarmQuantity::Humidity, indicator);
+  if (state_.probe_status.lost) ShowTitle();
   state_.cycle.LastReadTick = clock_.TickMs();
-  // Until the first good reading the probe's silence counts from here.
-  state_.probe_status = ProbeStatus{false, state_.cycle.LastReadTick, clock_.Now(), clock_.UnixMs()};
   ArmFirstChartPoint(state_.chart, state_.cycle.LastReadTick);
 
   if (state_.settings.HttpPort > 0) hooks_.CreateHttpServer(state_.settings.HttpPort);
@@ -137,10 +158,16 @@ void Reader::ProbeStarted(const ProbeIdentity& identity, const std::vector<std::
 
 void Reader::Timer1Timer() {
   const LocalDateTime now = clock_.Now();
+  if (opening_) {
+    WatchProbe();
+    return;
+  }
   CycleState& c = state_.cycle;
   // A reading still on its way is not asked for twice; the gate counts from its return.
   if (!reading_in_flight_ && TickDiff(clock_.TickMs(), c.LastReadTick) > 2002) RequestReading();
   WatchProbe();
+  FlushHistory(false);
+  ShowHistoryReports();
   if (now.second == 1 && state_.settings.StoreMinute > 0 && now.minute % state_.settings.StoreMinute == 0) {
     if (now.minute == c.LastStoreMinute) return;
     StoreBoundary(now);
@@ -170,6 +197,7 @@ void Reader::TakeReading(int16_t result, float temperature, float humidity) {
   state_.probe_status.since_time = now;
   state_.probe_status.since_unix_ms = c.counters.LastGoodReadingUnixMs;
   ShowGoodReading(now);
+  AddToHistory(c.counters.LastGoodReadingUnixMs, c.MeasuredTemp, c.MeasuredHumi);
 }
 
 void Reader::ShowGoodReading(const LocalDateTime& now) {
@@ -182,6 +210,7 @@ void Reader::ShowGoodReading(const LocalDateTime& now) {
   c.PublishedHumi = c.MeasuredHumi;
   if (state_.probe_status.lost) ProbeBack(now);
   view_.SetMainDisplay(FormatF("%6.2f°C\n%6.2f%%RH", {c.MeasuredTemp, c.MeasuredHumi}, state_.decimal_separator));
+  ShowAirLine();
 
   // The temperature indicator of a disabled alarm thus shows the glyph of the previous reading.
   EvaluateAlarm(AlarmQuantity::Temperature, c.MeasuredTemp, now);
@@ -253,7 +282,7 @@ void Reader::SaveChart() {
 void Reader::LoadChart() {
   const std::string path = ChartFile();
   // Without a file the store and the statistics stay as they are.
-  if (!platform::FileExists(path)) return;
+  if (!platform::FileExists(path) && !platform::FolderExists(path)) return;
   ChartFileResult result = ::LoadChart(state_.chart, path);
   if (!result.ok) {
     view_.ShowError(result.message);
@@ -282,9 +311,12 @@ bool Reader::ConfirmClose() {
 void Reader::FormClose() {
   view_.StopMeasurementTimer();
   closed_ = true;
+  FlushHistory(true);
   CloseProbeWithin(std::chrono::seconds(3));
   if (state_.settings.ReadSaveChart) SaveChart();
   if (mqtt_) mqtt_->Stop();
+  // Everything is written: a new copy for this probe may start.
+  probe_lock_.Unlock();
 }
 
 void Reader::SessionEnding() {
@@ -293,8 +325,9 @@ void Reader::SessionEnding() {
 
 void Reader::ReadConfiguration() {
   Settings& s = state_.settings;
-  s.ConfigDir = ProgramFolderIn(folders_.AppDataFolder());
-  platform::CreateFolders(s.ConfigDir);
+  s.ConfigDir = ConfigFolder();
+  // The program goes on without it: the files in it say their own errors when they are written.
+  SayWhenFailed(platform::CreateFolders(s.ConfigDir), "Cannot create the folder ");
 
   ConfigFileValues values =
       ReadConfigFile(SettingsFile(), state_.probe.serial, state_.decimal_separator, platform::DefaultHttpPort());
@@ -305,11 +338,28 @@ void Reader::ReadConfiguration() {
   if (!values.chart_visible && state_.menu.chart_visible) ToggleChartVisible();
   state_.menu.store_all = values.store_values;
   view_.SetStoreAllChecked(values.store_values);
+  for (const ConfigProblem& problem : values.problems)
+    view_.ShowStatusMessage(problem.text, problem.brief);
 
   if (s.DataPath.empty()) s.DataPath = ProgramFolderIn(folders_.DocumentsFolder());
-  platform::CreateFolders(s.DataPath);
+  SayWhenFailed(platform::CreateFolders(s.DataPath), "Cannot create the folder ");
   if (const char sep = ConfiguredDecimalSeparator(s.DecimalSeparator)) state_.decimal_separator = sep;
+  if (history_) history_->SetTarget(HistoryFile(), s.HistoryMinuteDays);
+  ShowAirLine();
   ConfigureMqtt();
+}
+
+void Reader::ToggleAirLine() {
+  state_.settings.DerivedValuesVisible = !state_.settings.DerivedValuesVisible;
+  ShowAirLine();
+}
+
+void Reader::ShowAirLine() {
+  // Derived from the values the display shows, and like them no longer current once the probe is lost.
+  const CycleState& c = state_.cycle;
+  const bool current = c.counters.AnyGoodReading && !state_.probe_status.lost;
+  view_.SetAirLine(state_.settings.DerivedValuesVisible,
+                   AirLineText(current, c.PublishedTemp, c.PublishedHumi, state_.decimal_separator));
 }
 
 void Reader::ToggleChartVisible() {
@@ -365,11 +415,7 @@ void Reader::RecreateAlarmBatchFiles() {
     return;
   }
   view_.ShowInfo("Rename and modify files!");
-#ifdef _WIN32
-  launcher_.StartCommandLine("explorer.exe " + state_.settings.ConfigDir);
-#else
-  launcher_.OpenWithDesktop(state_.settings.ConfigDir);
-#endif
+  SayWhenFailed(launcher_.Open(platform::FolderOpening(state_.settings.ConfigDir)), "Cannot open ");
 }
 
 void Reader::ShowHtmlVariables() {
@@ -382,31 +428,25 @@ void Reader::SaveConfiguration(int window_x, int window_y) {
   const std::string path = SettingsFile();
   platform::FileResult r = SaveConfigFile(path, state_.settings, state_.menu.chart_visible, state_.menu.store_all,
                                           state_.probe.serial, state_.decimal_separator);
-  if (!r.ok) view_.ShowInfo("Error in file operation REWRITE: " + platform::SystemErrorText(r.error) + "\n" + path);
+  if (!r.ok) view_.ShowInfo(platform::FileOperationErrorText("REWRITE", r));
 }
 
 void Reader::OpenDataFolder() {
-#ifdef _WIN32
-  launcher_.StartCommandLine("explorer.exe " + state_.settings.DataPath);
-#else
-  launcher_.OpenWithDesktop(state_.settings.DataPath);
-#endif
+  SayWhenFailed(launcher_.Open(platform::FolderOpening(state_.settings.DataPath)), "Cannot open ");
 }
 
 void Reader::OpenHelp() {
-#ifdef _WIN32
-  launcher_.StartCommandLine("hh.exe " + folders_.ProgramFolder() + "tavrel.chm");
-#else
-  launcher_.OpenWithDesktop(folders_.ProgramFolder() + "tavrel.html");
-#endif
+  SayWhenFailed(launcher_.Open(platform::HelpOpening(folders_.ProgramFolder())), "Cannot open ");
 }
 
 void Reader::OpenMakerPage() {
-#ifdef _WIN32
-  launcher_.StartHiddenCommandLine(std::string("cmd.exe /c start ") + kMakerWebAddress);
-#else
-  launcher_.OpenWithDesktop(kMakerWebAddress);
-#endif
+  SayWhenFailed(launcher_.Open(platform::WebOpening(kMakerWebAddress)), "Cannot open ");
+}
+
+void Reader::SayWhenFailed(const FileResult& result, const std::string& what) {
+  if (result.ok) return;
+  const std::string why = platform::FileErrorText(result);
+  view_.ShowStatusMessage(what + result.path + ": " + why, what + result.path + ": " + why);
 }
 
 void Reader::ShowProgramPaths() {

@@ -9,9 +9,11 @@
 #include "core/app_state.h"
 #include "core/main_view.h"
 #include "core/probe_thread.h"
+#include "platform/platform.h"
 #include "probe/probe.h"
 
 class MqttLink;
+class HistoryWriter;
 
 /// Hooks the main window provides for start-up steps that create or show windows.
 class StartupHooks {
@@ -59,6 +61,8 @@ class Reader {
   void ReadConfiguration();
   /// Shows or hides the chart (menu item "Chart visible", double click on the value display).
   void ToggleChartVisible();
+  /// Shows or hides the line with the dew point and absolute humidity (DerivedValuesVisible).
+  void ToggleAirLine();
   /// Takes the window position into Window-x/Window-y and saves.
   void SaveConfiguration(int window_x, int window_y);
 
@@ -80,6 +84,11 @@ class Reader {
   /// The MQTT side, when the program has one: configured with the rest, handed every good reading,
   /// stopped at the close.
   void SetMqttLink(MqttLink* link) { mqtt_ = link; }
+  /// The history writer, when the program keeps one: told the database at every configuration
+  /// read, handed every finished minute of good readings, asked for its reports at every tick.
+  void SetHistory(HistoryWriter* writer) { history_ = writer; }
+  /// The history database of this data folder.
+  std::string HistoryFile() const;
   std::string SettingsFile() const;
   /// The page template under the configuration folder, the user's folder looked up afresh.
   std::string PageTemplateFile() const;
@@ -96,7 +105,12 @@ class Reader {
   void ProbeBack(const LocalDateTime& now);
   void RunProbeCommands(AlarmKind kind, const LocalDateTime& now);
   void ShowProbeLine();
+  void ShowAirLine();
   void ShowTitle();
+  /// "Probe <serial>", or what is known while the start-up open has not returned.
+  std::string ProbeLabel() const;
+  /// A failed folder or open in the status bar: `what`, the path and why. The program goes on.
+  void SayWhenFailed(const FileResult& result, const std::string& what);
   void CloseProbeWithin(std::chrono::milliseconds limit);
   void EvaluateAlarm(AlarmQuantity quantity, float value, const LocalDateTime& now);
   void StoreBoundary(const LocalDateTime& now);
@@ -108,8 +122,19 @@ class Reader {
   std::string ChartFile() const;
   void RefreshCountdown();
   std::string Path(const std::string& folder, const std::string& name) const;
+  /// The configuration folder below the user's application-data folder, looked up afresh.
+  std::string ConfigFolder() const;
+  /// One program per probe and configuration folder; false when another copy has it, after this
+  /// one closed the probe and was told to end.
+  bool TakeProbeLock();
   void ConfigureMqtt();
   void OfferMqtt();
+  /// Adds a good calibrated reading to its minute; a reading of another minute hands the
+  /// finished one over first.
+  void AddToHistory(int64_t unix_ms, float temperature, float humidity);
+  /// Hands the minute over once the clock has left it (or at once with `all`, at the close).
+  void FlushHistory(bool all);
+  void ShowHistoryReports();
 
   AppState& state_;
   MainView& view_;
@@ -120,9 +145,20 @@ class Reader {
   Launcher& launcher_;
   const FolderSource& folders_;
   MqttLink* mqtt_ = nullptr;
+  HistoryWriter* history_ = nullptr;
+  /// The minute of good readings being gathered for the history; count 0 while none.
+  struct MinuteSums {
+    int64_t minute = 0;
+    int32_t count = 0;
+    double temp_sum = 0, humi_sum = 0;
+    float temp_min = 0, temp_max = 0, humi_min = 0, humi_max = 0;
+  } history_minute_;
   bool reading_in_flight_ = false;
+  /// The start-up open has not returned yet: the timer only watches for a lost probe.
+  bool opening_ = false;
   bool closed_ = false;
   bool probe_abandoned_ = false;
+  platform::FileLock probe_lock_;
 };
 
 /// "/M" and "/H", whole argument, any letter case; each occurrence acts.

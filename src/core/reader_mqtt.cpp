@@ -4,6 +4,7 @@
 #include "core/reader.h"
 #include "mqtt/mqtt_config.h"
 #include "mqtt/mqtt_link.h"
+#include "platform/platform.h"
 
 #ifndef TAVREL_VERSION
 #define TAVREL_VERSION "0"
@@ -17,11 +18,14 @@ void Reader::ConfigureMqtt() {
     mqtt_->Configure(MqttConfig{}, MqttDevice{});
     return;
   }
-  const std::string& name = state_.settings.ProbeName;
-  const MqttDevice device{probe.serial, name.empty() ? probe.serial : name,
-                          probe.variant.empty() ? std::string("Tavrel probe") : probe.variant, TAVREL_VERSION};
-  MqttConfig config = ReadMqttConfig(SettingsFile(), probe.file_serial);
+  MqttConfig config = ReadMqttConfig(SettingsFile(), probe.file_serial, platform::HostName());
   config.probe_lost_s = state_.settings.ProbeLostSeconds;
+  // Beside the chart file: what was announced belongs to this probe's data, not to the settings.
+  const std::string chart = ChartFile();
+  config.discovery_state_file = chart.substr(0, chart.rfind('.')) + ".mqtt-discovery";
+  const MqttDevice device{probe.serial, state_.settings.ProbeName,
+                          probe.variant.empty() ? std::string("Tavrel probe") : probe.variant, TAVREL_VERSION,
+                          config.node};
   mqtt_->Configure(config, device);
 }
 

@@ -44,12 +44,13 @@ void Reader::WatchProbe() {
 
 void Reader::ProbeLost() {
   const LocalDateTime now = clock_.Now();
-  WriteDiagnosticLine("Probe " + state_.probe.serial + " " + ProbeStatusText(state_.probe_status, state_.locale) +
+  WriteDiagnosticLine(ProbeLabel() + " " + ProbeStatusText(state_.probe_status, state_.locale) +
                       ": no good reading for " + std::to_string(state_.settings.ProbeLostSeconds) + " seconds");
   view_.SetAlarmIndicator(AlarmQuantity::Temperature, NoDataIndicator());
   view_.SetAlarmIndicator(AlarmQuantity::Humidity, NoDataIndicator());
   ShowProbeLine();
   ShowTitle();
+  ShowAirLine();
   RunProbeCommands(AlarmKind::ProbeLost, now);
   OfferMqtt();
 }
@@ -78,9 +79,14 @@ void Reader::RunProbeCommands(AlarmKind kind, const LocalDateTime& now) {
 void Reader::ShowProbeLine() {
   const Settings& s = state_.settings;
   if (state_.probe_status.lost)
-    view_.SetProbeLine(state_.probe.serial + " : probe " + ProbeStatusText(state_.probe_status, state_.locale));
+    view_.SetProbeLine((opening_ ? "Still opening" : state_.probe.serial) + " : probe " +
+                       ProbeStatusText(state_.probe_status, state_.locale));
   else
     view_.SetProbeLine(state_.probe.serial + " : " + s.ProbeName + " - " + s.ProbeDescription);
+}
+
+std::string Reader::ProbeLabel() const {
+  return opening_ ? "The probe (its open has not returned)" : "Probe " + state_.probe.serial;
 }
 
 void Reader::ShowTitle() {

@@ -4,8 +4,10 @@
 #include <cmath>
 #include <cstdint>
 #include <cstdio>
-#include <ctime>
 #include <nlohmann/json.hpp>
+
+#include "common/air.h"
+#include "platform/platform.h"
 
 namespace {
 
@@ -18,9 +20,9 @@ std::string Dump(const json& j) {
   return j.dump(-1, ' ', false, json::error_handler_t::replace);
 }
 
-json Number(float value) {
+json Number(double value) {
   if (!std::isfinite(value)) return nullptr;
-  return std::round(static_cast<double>(value) * 100.0) / 100.0;
+  return std::round(value * 100.0) / 100.0;
 }
 
 }  // namespace
@@ -40,17 +42,6 @@ const char* MqttAlarmText(MqttAlarm alarm) {
 MqttAlarm MqttAlarmOf(bool enabled, bool active, float start, float low) {
   if (!enabled || !active) return MqttAlarm::None;
   return start < low ? MqttAlarm::Low : MqttAlarm::High;
-}
-
-std::string MqttIdPart(std::string_view text) {
-  std::string out;
-  for (unsigned char c : text) {
-    if ((c & 0xC0) == 0x80) continue;  // the rest of a multi-byte character
-    const bool keep =
-        (c >= 'a' && c <= 'z') || (c >= 'A' && c <= 'Z') || (c >= '0' && c <= '9') || c == '_' || c == '-';
-    out += keep ? static_cast<char>(c) : '_';
-  }
-  return out.empty() ? "_" : out;
 }
 
 std::string MqttCleanTopic(std::string_view topic, const std::string& fallback) {
@@ -74,18 +65,9 @@ std::string MqttIsoTime(int year, int month, int day, int hour, int minute, int 
 }
 
 std::string MqttIsoLocalTime(int64_t unix_seconds) {
-  const std::time_t t = static_cast<std::time_t>(unix_seconds);
-  std::tm local{};
-#ifdef _WIN32
-  localtime_s(&local, &t);
-  std::tm copy = local;
-  const long offset_seconds = static_cast<long>(_mkgmtime(&copy) - t);
-#else
-  localtime_r(&t, &local);
-  const long offset_seconds = local.tm_gmtoff;
-#endif
-  return MqttIsoTime(local.tm_year + 1900, local.tm_mon + 1, local.tm_mday, local.tm_hour, local.tm_min,
-                     local.tm_sec > 59 ? 59 : local.tm_sec, static_cast<int>(offset_seconds / 60));
+  int offset_seconds = 0;
+  const LocalDateTime local = platform::LocalTimeAt(unix_seconds, &offset_seconds);
+  return MqttIsoTime(local.year, local.month, local.day, local.hour, local.minute, local.second, offset_seconds / 60);
 }
 
 std::string MqttStateTopic(const std::string& base_topic) {
@@ -116,54 +98,90 @@ std::string MqttStateMessage(const MqttReading& r, const std::string& serial, co
   j["alarm_humidity"] = MqttAlarmText(r.alarm_humidity);
   j["probe"] = r.probe_lost ? "lost" : "ok";
   j["age"] = r.age_s;
+  // None while the humidity is 0 or below: the keys are left out then.
+  const AirValues air = AirOf(r.temperature, r.humidity);
+  if (air.dew_point) j["dew_point"] = Number(*air.dew_point);
+  if (air.absolute_humidity) j["absolute_humidity"] = Number(*air.absolute_humidity);
   return Dump(j);
+}
+
+namespace {
+
+// One row per entity: another entity is another row.
+struct Entity {
+  const char* component;
+  const char* key;  ///< the state message's field
+  const char* name;
+  const char* device_class;    ///< null: none
+  const char* unit = nullptr;  ///< sensors only
+  bool may_be_absent = false;  ///< left out of the state while there is no value
+};
+
+constexpr Entity kEntities[] = {{"sensor", "temperature", "Temperature", "temperature", "\u00B0C"},
+                                {"sensor", "humidity", "Humidity", "humidity", "%"},
+                                {"binary_sensor", "alarm_temperature", "Temperature alarm", "problem"},
+                                {"binary_sensor", "alarm_humidity", "Humidity alarm", "problem"},
+                                {"sensor", "dew_point", "Dew point", "temperature", "\u00B0C", true},
+                                {"sensor", "absolute_humidity", "Absolute humidity", nullptr, "g/m\u00B3", true}};
+
+std::string ConfigTopic(const std::string& prefix, const Entity& e, const std::string& object_id) {
+  return prefix + "/" + e.component + "/" + object_id + "/config";
+}
+
+}  // namespace
+
+std::string MqttDeviceName(const MqttDevice& device) {
+  return device.name.empty() ? device.serial + " on " + device.node : device.name;
 }
 
 std::vector<MqttMessage> MqttDiscoveryMessages(const std::string& prefix, const std::string& base_topic,
                                                const MqttDevice& device, int32_t expire_after_s) {
-  const std::string serial_id = MqttIdPart(device.serial);
-  const json device_block = {{"identifiers", json::array({"tavrel_" + serial_id})},
-                             {"name", device.name.empty() ? device.serial : device.name},
+  const std::string device_id = MqttDeviceId(device.node, device.serial);
+  const json device_block = {{"identifiers", json::array({device_id})},
+                             {"name", MqttDeviceName(device)},
                              {"manufacturer", "Quarvenn"},
                              {"model", device.model},
+                             {"serial_number", device.serial},
                              {"sw_version", device.sw_version}};
-  struct Entity {
-    const char* component;
-    const char* key;
-    const char* name;
-    const char* device_class;
-  };
-  const Entity entities[] = {{"sensor", "temperature", "Temperature", "temperature"},
-                             {"sensor", "humidity", "Humidity", "humidity"},
-                             {"binary_sensor", "alarm_temperature", "Temperature alarm", "problem"},
-                             {"binary_sensor", "alarm_humidity", "Humidity alarm", "problem"}};
+  const json origin = {{"name", "Tavrel"}, {"sw_version", device.sw_version}};
   // Unavailable when the program is gone and when it is there but its probe is lost.
   json availability = json::array();
   for (const std::string& topic : {MqttAvailabilityTopic(base_topic), MqttProbeTopic(base_topic)})
     availability.push_back({{"topic", topic}, {"payload_available", "online"}, {"payload_not_available", "offline"}});
   std::vector<MqttMessage> out;
-  for (const Entity& e : entities) {
-    const std::string id = "tavrel_" + serial_id + "_" + e.key;
+  for (const Entity& e : kEntities) {
+    const std::string id = device_id + "_" + e.key;
+    const std::string key = e.key;
     json config = {{"name", e.name},
                    {"unique_id", id},
-                   {"object_id", id},
-                   {"device_class", e.device_class},
+                   {"default_entity_id", std::string(e.component) + "." + MqttEntitySlug(id)},
+                   {"device_class", e.device_class ? json(e.device_class) : json()},
                    {"state_topic", MqttStateTopic(base_topic)},
                    {"availability", availability},
                    {"availability_mode", "all"},
                    {"expire_after", expire_after_s},
-                   {"device", device_block}};
-    const std::string key = e.key;
+                   {"device", device_block},
+                   {"origin", origin}};
+    if (!e.device_class) config.erase("device_class");
     if (std::string_view(e.component) == "sensor") {
       config["state_class"] = "measurement";
-      config["unit_of_measurement"] = key == "temperature" ? "\u00B0C" : "%";
-      config["value_template"] = "{{ value_json." + key + " }}";
+      config["unit_of_measurement"] = e.unit;
+      // An absent key renders as none, which Home Assistant takes for "unknown", not as an error.
+      config["value_template"] = "{{ value_json." + key + (e.may_be_absent ? " | default(none)" : "") + " }}";
     } else {
       config["value_template"] = "{{ 'OFF' if value_json." + key + " == 'none' else 'ON' }}";
       config["payload_on"] = "ON";
       config["payload_off"] = "OFF";
     }
-    out.push_back({prefix + "/" + e.component + "/" + id + "/config", Dump(config)});
+    out.push_back({ConfigTopic(prefix, e, id), Dump(config)});
   }
+  return out;
+}
+
+std::vector<std::string> MqttLegacyDiscoveryTopics(const std::string& prefix, const std::string& serial) {
+  std::vector<std::string> out;
+  // Earlier versions had the first four entities only.
+  for (size_t i = 0; i < 4; ++i)
+    out.push_back(ConfigTopic(prefix, kEntities[i], "tavrel_" + MqttLegacyIdPart(serial) + "_" + kEntities[i].key));
   return out;
 }

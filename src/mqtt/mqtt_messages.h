@@ -5,6 +5,8 @@
 #include <string_view>
 #include <vector>
 
+#include "mqtt/mqtt_ids.h"
+
 /// An alarm as the state message names it.
 enum class MqttAlarm { None, High, Low };
 
@@ -25,10 +27,6 @@ struct MqttReading {
   bool probe_lost = false;   ///< the probe has given no good reading for ProbeLostSeconds
   int64_t age_s = 0;         ///< seconds since the last good reading
 };
-
-/// Outside text (a serial number) made fit for a topic level or an id: ASCII letters, digits, "_"
-/// and "-" stay; any other character, multi-byte ones included, becomes one "_". Empty gives "_".
-std::string MqttIdPart(std::string_view text);
 
 /// A topic from the configuration: the wildcards "+" and "#", control bytes and leading or trailing
 /// "/" are not allowed in a topic one publishes to; the wildcards and control bytes become "_", the
@@ -52,8 +50,9 @@ const char* MqttProbePayload(bool probe_lost);
 int32_t MqttExpireAfter(int32_t interval_s, int32_t probe_lost_s);
 
 /// The state message: {"temperature","humidity","time","serial","alarm_temperature","alarm_humidity",
-/// "probe","age"}. Values are rounded to the hundredth as the display shows them; a value that is
-/// not a number is null. "probe" is "ok" or "lost", "age" whole seconds.
+/// "probe","age","dew_point","absolute_humidity"}. Values are rounded to the hundredth as the
+/// display shows them; a value that is not a number is null. "probe" is "ok" or "lost", "age" whole
+/// seconds. The dew point and absolute humidity are left out while the humidity is 0 or below.
 std::string MqttStateMessage(const MqttReading& reading, const std::string& serial, const std::string& iso_time);
 
 struct MqttMessage {
@@ -65,14 +64,23 @@ struct MqttMessage {
 /// What the discovery configs say about the probe.
 struct MqttDevice {
   std::string serial;
-  std::string name;  ///< the probe's name, or its serial when it has none
+  std::string name;  ///< the probe's name; empty: "<serial> on <node>"
   std::string model;
   std::string sw_version;
+  std::string node;  ///< the machine: [MQTT] Node, or the host name
+  bool operator==(const MqttDevice&) const = default;
 };
 
-/// The four discovery configs (temperature, humidity, temperature alarm, humidity alarm), each
-/// under `<prefix>/<component>/<id>/config` with an id made from the serial. Each entity is
-/// available while both the program's availability topic and the probe topic say "online", and
-/// its value expires after `expire_after_s`.
+/// The name Home Assistant shows for the device.
+std::string MqttDeviceName(const MqttDevice& device);
+
+/// The six discovery configs (temperature, humidity, temperature alarm, humidity alarm, dew point,
+/// absolute humidity), each under `<prefix>/<component>/<unique id>/config`, the unique ids made
+/// from the node and the serial (MqttDeviceId). Each entity is available while both the program's
+/// availability topic and the probe topic say "online", and its value expires after
+/// `expire_after_s`.
 std::vector<MqttMessage> MqttDiscoveryMessages(const std::string& prefix, const std::string& base_topic,
                                                const MqttDevice& device, int32_t expire_after_s);
+
+/// The config topics earlier versions used for a serial under `prefix` (ids from the serial alone).
+std::vector<std::string> MqttLegacyDiscoveryTopics(const std::string& prefix, const std::string& serial);

@@ -32,17 +32,21 @@ class MqttTransportEvents {
 };
 
 /// An MQTT client connection with its own network thread, which connects and reconnects with a
-/// growing pause by itself. Every message is retained and sent with QoS 1.
+/// growing pause by itself (a failed TLS set-up ends it). Every message is retained and sent with
+/// QoS 1.
 class MqttTransport {
  public:
   virtual ~MqttTransport() = default;
-  /// Starts connecting in the background. False with a reason when the settings cannot be used.
+  /// Starts connecting in the background and returns at once: the name lookup happens on the
+  /// network thread too. False with a reason when the settings cannot be used.
   virtual bool Start(const MqttEndpoint& endpoint, MqttTransportEvents& events, std::string* error) = 0;
   /// Queues one message; false when it was not taken.
   virtual bool Publish(const std::string& topic, const std::string& payload) = 0;
-  /// Waits until every queued message was acknowledged or `timeout` passed; true when all were.
+  /// Waits until every queued message was acknowledged or `timeout` passed; true when all were
+  /// (not when a lost connection took some with it).
   virtual bool Flush(std::chrono::milliseconds timeout) = 0;
-  /// Disconnects cleanly and ends the network thread; no events come after it returns.
+  /// Disconnects cleanly and ends the network thread; no events come after it returns. It may wait
+  /// for a name lookup under way: never call it on the user-interface thread.
   virtual void Stop() = 0;
 };
 

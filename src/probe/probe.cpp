@@ -2,6 +2,8 @@
 
 #include <algorithm>
 
+#include "platform/platform.h"
+
 std::string ProbeFileSerial(const std::string& serial) {
   std::string out = serial;
   std::replace(out.begin(), out.end(), '/', '-');
@@ -20,7 +22,8 @@ class InfoReader {
     identity_.result = driver_.GetUnitInfo(handle, buffer_, kSizeArgument, index);
     // The driver may fill the buffer to its end without a terminator.
     buffer_[sizeof buffer_ - 1] = '\0';
-    return std::string(buffer_);
+    // The driver's texts are in the system's code page.
+    return platform::FromSystemCodePage(buffer_);
   }
 
  private:

@@ -1,10 +1,5 @@
 #include "storage/batch_templates.h"
 
-#include <cerrno>
-#include <cstdio>
-#include <filesystem>
-#include <system_error>
-
 #include "platform/platform.h"
 
 namespace {
@@ -37,21 +32,6 @@ constexpr std::string_view kShellOther =
 constexpr std::string_view kNames[6] = {"-Alarm.bat",          "-Alarm-TempHigh.bat", "-Alarm-TempLow.bat",
                                         "-Alarm-HumiHigh.bat", "-Alarm-HumiLow.bat",  "-Alarm-ProbeLost.bat"};
 
-// A failed call that left no code still counts as a failure.
-int Failed(int error) {
-  return error != 0 ? error : EIO;
-}
-
-// 0, or the system's code of the failure.
-int WriteOne(const std::string& path, std::string_view bytes) {
-  std::FILE* file = std::fopen(path.c_str(), "wb");
-  if (!file) return Failed(platform::LastErrorCode());
-  bool ok = std::fwrite(bytes.data(), 1, bytes.size(), file) == bytes.size() && std::fflush(file) == 0;
-  int error = ok ? 0 : Failed(platform::LastErrorCode());
-  if (std::fclose(file) != 0 && error == 0) error = Failed(platform::LastErrorCode());
-  return error;
-}
-
 }  // namespace
 
 const BatchTemplateSet& WindowsBatchTemplates() {
@@ -70,30 +50,16 @@ const BatchTemplateSet& ShellBatchTemplates() {
 }
 
 const BatchTemplateSet& NativeBatchTemplates() {
-#ifdef _WIN32
-  return WindowsBatchTemplates();
-#else
-  return ShellBatchTemplates();
-#endif
+  // What the system starts a script with decides what a script must be written in.
+  return platform::StartsScriptsByCommandLine() ? WindowsBatchTemplates() : ShellBatchTemplates();
 }
 
 std::optional<std::string> WriteAlarmBatchTemplates(const std::string& config_dir, char path_delimiter,
                                                     const BatchTemplateSet& templates, bool executable) {
   for (const BatchTemplate& t : templates) {
     const std::string path = config_dir + path_delimiter + std::string(t.name);
-    if (int error = WriteOne(path, t.bytes)) return "Error file creat" + platform::SystemErrorText(error) + "\n" + path;
-#ifndef _WIN32
-    if (executable) {
-      std::error_code ignored;
-      namespace fs = std::filesystem;
-      fs::permissions(path,
-                      fs::perms::owner_all | fs::perms::group_read | fs::perms::group_exec | fs::perms::others_read |
-                          fs::perms::others_exec,
-                      fs::perm_options::replace, ignored);
-    }
-#else
-    (void)executable;
-#endif
+    platform::FileResult r = platform::WriteRegularFile(path, std::string(t.bytes), executable);
+    if (!r.ok) return "Error file creat" + platform::FileErrorText(r) + "\n" + path;
   }
   return std::nullopt;
 }

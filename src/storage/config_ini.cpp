@@ -1,5 +1,6 @@
 #include "storage/config_ini.h"
 
+#include <algorithm>
 #include <cfloat>
 #include <cmath>
 #include <new>
@@ -7,6 +8,7 @@
 #include <vector>
 
 #include "common/format.h"
+#include "common/utf8.h"
 
 namespace {
 
@@ -43,26 +45,17 @@ std::string_view Trim(std::string_view s) {
   return s;
 }
 
-#ifdef _WIN32
-constexpr const char* kPlatformLineEnd = "\r\n";
-#else
-constexpr const char* kPlatformLineEnd = "\n";
-#endif
-
 constexpr const char* kUtf8Signature = "\xEF\xBB\xBF";
 
 }  // namespace
 
 platform::FileResult ReadConfigText(const std::string& path, std::string* text, bool* too_large) {
-  *too_large = false;
-  platform::FileResult r = platform::ReadFile(path, text, kConfigFileMaxBytes + 1);
+  platform::FileResult r = platform::ReadRegularFile(path, text, kConfigFileMaxBytes, too_large);
   if (!r.ok) {
     text->clear();
     return r;
   }
-  if (text->size() > kConfigFileMaxBytes) {
-    *too_large = true;
-    text->resize(kConfigFileMaxBytes);
+  if (*too_large) {
     // A line cut in the middle would read as a shorter value; drop it with what follows.
     size_t last_break = text->find_last_of("\r\n");
     text->resize(last_break == std::string::npos ? 0 : last_break + 1);
@@ -70,10 +63,18 @@ platform::FileResult ReadConfigText(const std::string& path, std::string* text, 
   return r;
 }
 
-bool ConfigTextIsRewritable(const std::string& text) {
+std::string ConfigTextProblem(const std::string& text) {
   // UTF-16 and UTF-32 texts hold NUL bytes too (every ASCII character has one); a NUL byte ends
   // what the reader sees, so a rewrite would drop everything after it.
-  return text.find('\0') == std::string::npos;
+  const size_t nul = text.find('\0');
+  if (nul == std::string::npos) return {};
+  const bool signature = text.rfind("\xFF\xFE", 0) == 0 || text.rfind("\xFE\xFF", 0) == 0;
+  // Without a signature: an ASCII character with its zero byte after it (little-endian) or before it.
+  const bool zero_paired = text.size() >= 2 && (text[0] == '\0') != (text[1] == '\0');
+  if (signature || (zero_paired && nul <= 1)) return "is UTF-16";
+  const size_t line =
+      1 + static_cast<size_t>(std::count(text.begin(), text.begin() + static_cast<std::ptrdiff_t>(nul), '\n'));
+  return "contains a NUL byte in line " + std::to_string(line);
 }
 
 // The file as its lines, each kept with its own bytes and line end, so a save changes only the
@@ -90,6 +91,9 @@ struct ConfigIni::Document {
     size_t value_begin = 0, value_end = 0;  // the trimmed value; a change replaces from value_begin on
   };
   std::string signature;  // the UTF-8 signature when the text began with one
+  // Its values are UTF-8 (signature, or non-ASCII bytes that are all UTF-8) rather than in the
+  // system's code page; the values a save writes keep to that.
+  bool utf8 = false;
   std::vector<Line> lines;
 
   void Parse(std::string_view text);
@@ -137,6 +141,8 @@ void ConfigIni::Document::Parse(std::string_view text) {
     signature = kUtf8Signature;
     text.remove_prefix(3);
   }
+  const bool ascii = std::all_of(text.begin(), text.end(), [](char c) { return static_cast<unsigned char>(c) < 0x80; });
+  utf8 = !signature.empty() || (!ascii && IsUtf8(text));
   std::string section;
   size_t pos = 0;
   while (pos < text.size()) {
@@ -170,7 +176,7 @@ std::string ConfigIni::Document::LineEnd() const {
   for (const Line& l : lines) {
     if (!l.end.empty()) return l.end;
   }
-  return kPlatformLineEnd;
+  return platform::TextLineEnd();
 }
 
 void ConfigIni::Document::Set(std::string_view section, const std::string& key, const std::string& value) {
@@ -227,6 +233,7 @@ ConfigIni::~ConfigIni() = default;
 bool ConfigIni::Load(const std::string& text) {
   doc_->lines.clear();
   doc_->signature.clear();
+  doc_->utf8 = false;
   try {
     doc_->Parse(std::string_view(text).substr(0, text.find('\0')));
   } catch (const std::bad_alloc&) {
@@ -245,21 +252,28 @@ std::string ConfigIni::Save() const {
   return out;
 }
 
+std::string ConfigIni::ToFile(const std::string& text) const {
+  return doc_->utf8 ? text : platform::ToSystemCodePage(text);
+}
+
 std::optional<std::string> ConfigIni::Find(const char* section, const std::string& key) const {
-  const Document::Line* line = doc_->FindKey(section, OneLine(key));
+  const Document::Line* line = doc_->FindKey(section, ToFile(OneLine(key)));
   if (!line) return std::nullopt;
   return line->text.substr(line->value_begin, line->value_end - line->value_begin);
 }
 
 std::string ConfigIni::GetString(const char* section, const std::string& key, const std::string& def) const {
   std::optional<std::string> v = Find(section, key);
-  return v ? *v : def;
+  if (!v) return def;
+  return doc_->utf8 ? *v : platform::FromSystemCodePage(*v);
 }
 
 int32_t ConfigIni::GetInt(const char* section, const std::string& key, int32_t def) const {
   std::optional<std::string> v = Find(section, key);
   int32_t out = 0;
-  return v && ParseInt32(*v, &out) ? out : def;
+  if (v && ParseInt32(*v, &out)) return out;
+  if (v && !v->empty() && invalid_) invalid_(section, key, *v, "a whole number", FormatInt(def));
+  return def;
 }
 
 bool ConfigIni::GetBool(const char* section, const std::string& key, bool def) const {
@@ -270,15 +284,19 @@ bool ConfigIni::GetBool(const char* section, const std::string& key, bool def) c
 
 float ConfigIni::GetFloat(const char* section, const std::string& key, float def, char sep) const {
   std::optional<std::string> v = Find(section, key);
+  const char separators[] = {'.', ',', sep};
   double d = 0;
-  if (!v || !ParseFloat(*v, sep, &d)) return def;
   // Narrowing a double beyond the float range is undefined; such a value is as unusable as text.
-  if (!(std::fabs(d) <= static_cast<double>(FLT_MAX))) return def;
-  return static_cast<float>(d);
+  if (v && ParseFloatWithSeparators(*v, std::string_view(separators, sizeof separators), &d) &&
+      std::fabs(d) <= static_cast<double>(FLT_MAX))
+    return static_cast<float>(d);
+  if (v && !v->empty() && invalid_)
+    invalid_(section, key, *v, "a number", FormatShortest(static_cast<double>(def), sep));
+  return def;
 }
 
 void ConfigIni::SetString(const char* section, const std::string& key, const std::string& value) {
-  doc_->Set(section, OneLine(key), OneLine(value));
+  doc_->Set(section, ToFile(OneLine(key)), ToFile(OneLine(value)));
 }
 
 void ConfigIni::SetInt(const char* section, const std::string& key, int32_t value) {

@@ -2,6 +2,7 @@
 
 #include <cstddef>
 #include <cstdint>
+#include <functional>
 #include <memory>
 #include <optional>
 #include <string>
@@ -11,17 +12,20 @@
 /// Settings files larger than this are read only up to it; a save refuses to rewrite them.
 inline constexpr size_t kConfigFileMaxBytes = 4u << 20;
 
-/// Reads the text of a settings file. A file beyond kConfigFileMaxBytes is cut after its last
-/// complete line within the limit and `*too_large` is set. Fails with the system's code.
+/// Reads the text of a settings file, a regular file only. A file beyond kConfigFileMaxBytes is cut
+/// after its last complete line within the limit and `*too_large` is set. Fails with the system's
+/// code, or with a reason in words (a FIFO or a folder in its place).
 platform::FileResult ReadConfigText(const std::string& path, std::string* text, bool* too_large);
 
-/// False for a text that a document cannot hold faithfully (NUL bytes, as in UTF-16): rewriting
-/// it would lose what it holds.
-bool ConfigTextIsRewritable(const std::string& text);
+/// Why a document cannot hold `text` faithfully, in words ("is UTF-16", "contains a NUL byte in
+/// line 3"), or empty when it can. Rewriting such a text would lose what it holds.
+std::string ConfigTextProblem(const std::string& text);
 
 /// One INI document with the value encodings of the settings file. Keys and sections are matched
-/// without regard to letter case; bytes are kept as they are. Every line that a change does not
-/// name keeps its bytes and its place; of a key given twice the last one counts.
+/// without regard to letter case. Every line that a change does not name keeps its bytes and its
+/// place; of a key given twice the last one counts. Keys and values are UTF-8 here and in the
+/// file's encoding there: UTF-8 when the file begins with its signature or all its bytes beyond
+/// ASCII are UTF-8, otherwise the system's code page.
 class ConfigIni {
  public:
   ConfigIni();
@@ -39,8 +43,17 @@ class ConfigIni {
   int32_t GetInt(const char* section, const std::string& key, int32_t def) const;
   /// Missing or empty gives `def`; otherwise true exactly when the value begins with "1".
   bool GetBool(const char* section, const std::string& key, bool def) const;
-  /// Parsed with `sep`; a value outside the single-precision range gives `def`.
+  /// Either "." or "," as the decimal separator, or `sep` (the files never hold thousands
+  /// separators, and a file saved under another locale must read back); a value outside the
+  /// single-precision range gives `def`.
   float GetFloat(const char* section, const std::string& key, float def, char sep) const;
+
+  /// Told of every integer or float that is there but does not parse, before its default is
+  /// taken: the section, the key, the value, what it should be ("a whole number", "a number") and
+  /// the default as the file would hold it.
+  using InvalidValueListener = std::function<void(const char* section, const std::string& key, const std::string& value,
+                                                  const char* expected, const std::string& default_text)>;
+  void SetInvalidValueListener(InvalidValueListener listener) { invalid_ = std::move(listener); }
 
   /// Changes the value in place, or adds the key after the last key of its section (a missing
   /// section is added at the end). Added lines end as the file's first line does.
@@ -52,6 +65,8 @@ class ConfigIni {
 
  private:
   std::optional<std::string> Find(const char* section, const std::string& key) const;
+  std::string ToFile(const std::string& text) const;
   struct Document;
   std::unique_ptr<Document> doc_;
+  InvalidValueListener invalid_;
 };

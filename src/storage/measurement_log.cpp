@@ -1,34 +1,7 @@
 #include "storage/measurement_log.h"
 
-#include <cerrno>
-#include <cstdio>
-#include <filesystem>
-#include <system_error>
-
 #include "common/format.h"
 #include "platform/platform.h"
-
-namespace {
-
-std::string FailureText(const char* operation, int code, const std::string& path) {
-  return std::string("Error in file operation ") + operation + ": " + platform::SystemErrorText(code) + "\n" + path;
-}
-
-// Writes all of `bytes` and closes; the system's code of the first failure, 0 on success.
-int WriteAndClose(std::FILE* file, const std::string& bytes) {
-  int error = 0;
-  if (std::fwrite(bytes.data(), 1, bytes.size(), file) != bytes.size() || std::fflush(file) != 0) {
-    error = platform::LastErrorCode();
-    if (error == 0) error = EIO;
-  }
-  if (std::fclose(file) != 0 && error == 0) {
-    error = platform::LastErrorCode();
-    if (error == 0) error = EIO;
-  }
-  return error;
-}
-
-}  // namespace
 
 std::string MeasurementLogFileName(const MeasurementLogContext& context, const LocalDateTime& now) {
   std::string path = context.DataPath;
@@ -62,34 +35,22 @@ MeasurementLogResult WriteMeasurementLog(const LogAccumulators& acc, const Measu
       MeasurementLogRecord(now, acc.LogSumTemp / count, acc.LogSumHumi / count, acc.LogMaxTemp, acc.LogMinTemp,
                            acc.LogMaxHumi, acc.LogMinHumi, context.decimal_separator, context.locale);
 
+  // A FIFO or a device of that name is refused by the writer, never waited on.
   if (platform::FileExists(result.path)) {
-    std::error_code ec;
-    const auto old_size = std::filesystem::file_size(result.path, ec);
-    std::FILE* file = std::fopen(result.path.c_str(), "ab");
-    if (!file) {
-      result.error = FailureText("APPEND", platform::LastErrorCode(), result.path);
-      return result;
-    }
-    if (int error = WriteAndClose(file, record)) {
-      // A torn record would glue the next line onto it; a full disk must not damage the file.
-      if (!ec) std::filesystem::resize_file(result.path, old_size, ec);
-      result.error = FailureText("APPEND", error, result.path);
+    platform::FileResult r = platform::AppendRegularFile(result.path, platform::ToSystemCodePage(record));
+    if (!r.ok) {
+      result.error = platform::FileOperationErrorText("APPEND", r);
       return result;
     }
   } else {
-    std::FILE* file = std::fopen(result.path.c_str(), "wb");
-    if (!file) {
-      result.error = FailureText("REWRITE", platform::LastErrorCode(), result.path);
-      return result;
-    }
-    const std::string bytes =
-        MeasurementLogHeader(context.ProbeSerial, context.ProbeCalDate, context.ProbeName, context.ProbeDescription) +
-        record;
-    if (int error = WriteAndClose(file, bytes)) {
-      // Without this the next write would append to a file that lacks its header.
-      std::error_code ignored;
-      std::filesystem::remove(result.path, ignored);
-      result.error = FailureText("REWRITE", error, result.path);
+    // A failed write removes the new file: the next write would otherwise append to a file that
+    // lacks its header.
+    platform::FileResult r = platform::WriteRegularFile(
+        result.path, platform::ToSystemCodePage(MeasurementLogHeader(context.ProbeSerial, context.ProbeCalDate,
+                                                                     context.ProbeName, context.ProbeDescription) +
+                                                record));
+    if (!r.ok) {
+      result.error = platform::FileOperationErrorText("REWRITE", r);
       return result;
     }
   }

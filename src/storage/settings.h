@@ -6,6 +6,9 @@
 /// ProbeLostSeconds without a valid value in the file, and the largest value taken (one day).
 inline constexpr int32_t kProbeLostSecondsDefault = 120;
 inline constexpr int32_t kProbeLostSecondsMax = 86400;
+/// HistoryMinuteDays without a valid value in the file, and the longest it may be (100 years).
+inline constexpr int32_t kHistoryMinuteDaysDefault = 400;
+inline constexpr int32_t kHistoryMinuteDaysMax = 36500;
 
 /// The settings of the configuration file, named after their keys. Floats are single precision.
 /// `ChartVisible` and `StoreValues` live as menu check marks in the main window's state.
@@ -30,5 +33,10 @@ struct Settings {
   /// [Configuration] ProbeLostSeconds: without a good reading for this long the probe counts as
   /// lost; 0 never.
   int32_t ProbeLostSeconds = 0;
+  /// [Configuration] DerivedValuesVisible: the main window's line with the dew point and absolute
+  /// humidity, a check item of the "Chart update" menu; off by default.
+  bool DerivedValuesVisible = false;
+  /// [Configuration] HistoryMinuteDays: days the history keeps its minute rows (hours stay).
+  int32_t HistoryMinuteDays = 0;
   std::string ConfigDir;  ///< computed at every read, not a key
 };

@@ -11,19 +11,20 @@
 #include <algorithm>
 
 #include "core/alarm_form.h"
+#include "ui/text.h"
 
 namespace {
 
 const char kStatusText[] = " Remeber to save configuration in File menu...";
 
 void SetHint(QWidget* widget, const char* hint) {
-  widget->setToolTip(QString::fromUtf8(hint));
-  widget->setStatusTip(QString::fromUtf8(hint));
+  widget->setToolTip(ToQt(hint));
+  widget->setStatusTip(ToQt(hint));
 }
 
 QLabel* BoldLabel(QWidget* parent, const char* name, const char* text, int left, int top) {
-  auto* label = new QLabel(QString::fromUtf8(text), parent);
-  label->setObjectName(QString::fromUtf8(name));
+  auto* label = new QLabel(ToQt(text), parent);
+  label->setObjectName(ToQt(name));
   QFont font = label->font();
   font.setBold(true);
   label->setFont(font);
@@ -33,8 +34,8 @@ QLabel* BoldLabel(QWidget* parent, const char* name, const char* text, int left,
 }
 
 QCheckBox* CheckBox(QWidget* parent, const char* name, const char* text, int left, int top, const char* hint) {
-  auto* box = new QCheckBox(QString::fromUtf8(text), parent);
-  box->setObjectName(QString::fromUtf8(name));
+  auto* box = new QCheckBox(ToQt(text), parent);
+  box->setObjectName(ToQt(name));
   // The designed 58 pixels are too narrow for the caption in most fonts.
   box->setGeometry(left, top, std::max(58, box->sizeHint().width()), std::max(17, box->sizeHint().height()));
   SetHint(box, hint);
@@ -42,8 +43,8 @@ QCheckBox* CheckBox(QWidget* parent, const char* name, const char* text, int lef
 }
 
 QPushButton* Button(QWidget* parent, const char* name, const char* text, int left, int top) {
-  auto* button = new QPushButton(QString::fromUtf8(text), parent);
-  button->setObjectName(QString::fromUtf8(name));
+  auto* button = new QPushButton(ToQt(text), parent);
+  button->setObjectName(ToQt(name));
   button->setGeometry(left, top, 75, 25);
   return button;
 }
@@ -86,7 +87,7 @@ AlarmWindow::AlarmWindow(Settings& settings, QWidget* parent)
 
 QDoubleSpinBox* AlarmWindow::MakeField(const char* name, int left, int top, int width, const char* hint) {
   auto* field = new QDoubleSpinBox(this);
-  field->setObjectName(QString::fromUtf8(name));
+  field->setObjectName(ToQt(name));
   field->setGeometry(left, top, width, 21);
   field->setDecimals(1);
   field->setSingleStep(1.0);
@@ -146,7 +147,7 @@ void AlarmWindow::hideEvent(QHideEvent* event) {
 bool AlarmWindow::event(QEvent* event) {
   if (event->type() == QEvent::StatusTip) {
     const QString tip = static_cast<QStatusTipEvent*>(event)->tip();
-    status_bar_->showMessage(tip.isEmpty() ? QString::fromUtf8(kStatusText) : tip);
+    status_bar_->showMessage(tip.isEmpty() ? ToQt(kStatusText) : tip);
     return true;
   }
   return QDialog::event(event);

@@ -17,13 +17,8 @@
 #include <string_view>
 
 #include "common/diagnostics.h"
-
-#ifdef _WIN32
-#include <winsock2.h>
-#else
-#include <sys/socket.h>
-#endif
-
+#include "platform/platform.h"
+#include "ui/text.h"
 #include "web/request.h"
 
 struct Thttpform::Connection {
@@ -43,14 +38,14 @@ std::string Dotted(const QHostAddress& address) {
   // On a server listening on "::" IPv4 clients arrive as ::ffff:a.b.c.d; the log shows a.b.c.d.
   bool mapped = false;
   const quint32 v4 = address.toIPv4Address(&mapped);
-  if (mapped && address.protocol() == QAbstractSocket::IPv6Protocol) return QHostAddress(v4).toString().toStdString();
-  return address.toString().toStdString();
+  if (mapped && address.protocol() == QAbstractSocket::IPv6Protocol) return FromQt(QHostAddress(v4).toString());
+  return FromQt(address.toString());
 }
 
 // HttpAddress: empty means every IPv4 address; "::" both IPv6 and IPv4, as users of a dual-stack
 // system expect of it.
 bool ListenAddress(const std::string& text, QHostAddress* address) {
-  const QString trimmed = QString::fromStdString(text).trimmed();
+  const QString trimmed = ToQt(text).trimmed();
   if (trimmed.isEmpty()) {
     *address = QHostAddress(QHostAddress::AnyIPv4);
     return true;
@@ -130,8 +125,14 @@ uint16_t Thttpform::ServerPort() const {
 }
 
 void Thttpform::closeEvent(QCloseEvent* event) {
-  event->ignore();
-  hide();
+  // The user's close only hides the log and the server goes on; a close the program asks for at
+  // its end goes through.
+  if (event->spontaneous()) {
+    event->ignore();
+    hide();
+    return;
+  }
+  QWidget::closeEvent(event);
 }
 
 void Thttpform::FormCreate(int32_t port) {
@@ -144,8 +145,13 @@ void Thttpform::FormCreate(int32_t port) {
   const bool ok = address_ok && port >= 1 && port <= 65535 && tcpServer->listen(address, static_cast<quint16>(port));
   server_.Log().AddListen(ok, tcpServer->serverPort());
   if (!ok) {
-    const std::string why = port >= 1 && port <= 65535 ? tcpServer->errorString().toStdString() : "no such port";
-    WriteDiagnosticLine("Server listen Error: port " + std::to_string(port) + ": " + why);
+    std::string why = port >= 1 && port <= 65535 ? FromQt(tcpServer->errorString()) : "no such port";
+    // A host name is not looked up here: the server would bind to whatever it resolves to today.
+    if (!address_ok)
+      why = "HttpAddress " + server_.Inputs().settings.HttpAddress +
+            " is not an IP address (for this machine alone write 127.0.0.1 or ::1)";
+    WriteDiagnosticLine("Server listen Error: port " + std::to_string(port) + ": " + why +
+                        "; the web server stays off until the program starts again");
   }
 }
 
@@ -255,11 +261,7 @@ void Thttpform::HalfClose(Connection& c) {
   // that no reset can overtake the response.
   c.half_closed = true;
   if (!c.socket || c.socket->socketDescriptor() < 0) return;
-#ifdef _WIN32
-  ::shutdown(static_cast<SOCKET>(c.socket->socketDescriptor()), SD_SEND);
-#else
-  ::shutdown(static_cast<int>(c.socket->socketDescriptor()), SHUT_WR);
-#endif
+  platform::ShutdownSending(static_cast<intptr_t>(c.socket->socketDescriptor()));
 }
 
 void Thttpform::tcpServerDisconnect(uint64_t id) {
@@ -308,7 +310,7 @@ void Thttpform::Memo1Change(const std::string& added, size_t dropped) {
   QTextCursor cursor(Memo1->document());
   cursor.movePosition(QTextCursor::End);
   cursor.insertBlock();
-  cursor.insertText(QString::fromUtf8(added.data(), static_cast<qsizetype>(added.size())));
+  cursor.insertText(ToQt(added));
   for (size_t i = 0; i < dropped; ++i) {
     cursor.movePosition(QTextCursor::Start);
     cursor.movePosition(QTextCursor::NextBlock, QTextCursor::KeepAnchor);

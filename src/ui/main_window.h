@@ -19,7 +19,10 @@ class QPushButton;
 class QStatusBar;
 class QTimer;
 class QToolButton;
+class AirLineView;
 class AlarmWindow;
+class HistoryWindow;
+class HistoryWriter;
 class ProbeInfoWindow;
 class Thttpform;
 class MqttLink;
@@ -69,6 +72,10 @@ class MainWindow : public QMainWindow, public MainView, public StartupHooks {
   Reader& reader() { return *reader_; }
   /// The HTTP server window, once start-up created it.
   Thttpform* HttpForm() const;
+  /// The history window, once "History..." opened it.
+  HistoryWindow* History() const;
+  /// "History...": shows the history window, made at the first use.
+  void ShowHistory();
 
   /// Shows the window, or with "/H" among the arguments starts without ever mapping it.
   void Launch();
@@ -92,6 +99,7 @@ class MainWindow : public QMainWindow, public MainView, public StartupHooks {
   void SetCountdownCaption(const std::string& text) override;
   void SetIntervalItemChecked(int choice) override;
   void SetStoreAllChecked(bool checked) override;
+  void SetAirLine(bool visible, const std::string& text) override;
   void ApplyChartVisible(bool visible, int client_width, int client_height) override;
   void SetAlarmIndicator(AlarmQuantity quantity, const AlarmIndicator& indicator) override;
   void StartMeasurementTimer() override;
@@ -101,6 +109,8 @@ class MainWindow : public QMainWindow, public MainView, public StartupHooks {
   void ShowInfo(const std::string& text) override;
   void ShowError(const std::string& text) override;
   bool AskYesNo(const std::string& text) override;
+  void ShowStatusMessage(const std::string& text, const std::string& brief) override;
+  void ExitWithMessage(const std::string& text, int code) override;
 
   // StartupHooks
   void CreateHttpServer(int port) override;
@@ -135,6 +145,7 @@ class MainWindow : public QMainWindow, public MainView, public StartupHooks {
   std::unique_ptr<ProbeThread> probe_thread_;
   std::unique_ptr<Reader> reader_;
   std::unique_ptr<MqttLink> mqtt_;
+  std::unique_ptr<HistoryWriter> history_;
   bool started_ = false;
   bool shut_down_ = false;
   bool closing_without_question_ = false;
@@ -144,6 +155,7 @@ class MainWindow : public QMainWindow, public MainView, public StartupHooks {
   QString application_title_ = QStringLiteral("Tavrel");
   QString caption_;
   QFont display_font_;
+  std::string display_text_;  ///< what maindisplayst shows, before wrapping
 
   ClientArea* client_ = nullptr;
   QLabel* maindisplayst_ = nullptr;
@@ -169,7 +181,9 @@ class MainWindow : public QMainWindow, public MainView, public StartupHooks {
   QLabel* countd_ = nullptr;
   QToolButton* web_item_ = nullptr;
 
+  std::unique_ptr<AirLineView> air_line_;
   AlarmWindow* alarm_window_ = nullptr;
   ProbeInfoWindow* probe_info_window_ = nullptr;
   Thttpform* http_form_ = nullptr;
+  HistoryWindow* history_window_ = nullptr;
 };

@@ -5,6 +5,8 @@
 #include <QString>
 #include <algorithm>
 
+#include "ui/text.h"
+
 namespace {
 
 QColor Rgb(uint32_t rgb) {
@@ -108,13 +110,13 @@ void QPainterSurface::LineTo(int x, int y) {
 }
 
 void QPainterSurface::SetFont(const std::string& family, int point_size, uint32_t rgb) {
-  font_ = QFont(QString::fromStdString(family));
+  font_ = QFont(ToQt(family));
   font_.setPointSize(std::max(1, point_size));
   font_colour_ = Rgb(rgb);
 }
 
 void QPainterSurface::TextOut(int x, int y, const std::string& text) {
-  const QString s = QString::fromUtf8(text.data(), static_cast<qsizetype>(text.size()));
+  const QString s = ToQt(text);
   const QFontMetrics metrics(font_, painter_.device());
   painter_.save();
   painter_.setCompositionMode(QPainter::CompositionMode_SourceOver);

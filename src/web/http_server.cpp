@@ -1,5 +1,7 @@
 #include "web/http_server.h"
 
+#include "web/api.h"
+#include "web/history_http.h"
 #include "web/metrics.h"
 #include "web/request.h"
 #include "web/table_export.h"
@@ -12,6 +14,17 @@ std::optional<std::string> HttpServer::Receive(std::string_view data, std::strin
   log_.AddEvent(kWordRequest, peer_address, 0);
   const RequestMatch m = MatchRequest(data);
   if (!m.get) return std::nullopt;
+  // An address under /api/ is the API's alone, whatever "/ HTTP" or "TABLE.TXT" its query holds.
+  if (!m.api.empty()) {
+    const ApiAnswer answer = AnswerApi(m.api, in_);
+    if (answer.csv) return FrameTypedResponse("200 OK", "text/csv; charset=utf-8", answer.body);
+    return FrameJsonResponse(answer.status, answer.body);
+  }
+  if (in_.HistoryFile && TargetPath(m.target) == kHistorySvgPath) {
+    const HistoryRequestInputs history{in_.HistoryFile(), in_.probe.serial, in_.clock.UnixMs() / 1000, in_.locale,
+                                       in_.decimal_separator};
+    return AnswerHistoryRequest(m.target, history);
+  }
   if (m.page) BuildResponse(ResponseKind::Page);
   if (m.table) BuildResponse(ResponseKind::Table);
   if (m.metrics && !m.page && !m.table) {

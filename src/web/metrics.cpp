@@ -4,6 +4,9 @@
 #include <charconv>
 #include <cmath>
 
+#include "common/air.h"
+#include "common/format.h"
+
 #ifndef TAVREL_VERSION
 #define TAVREL_VERSION "0"
 #endif
@@ -138,6 +141,21 @@ void AppendMetricsText(std::string& out, const WebInputs& in) {
     AppendSampleStart(out, "tavrel_humidity_percent", serial);
     AppendFloat(out, in.PublishedHumi);
     out += '\n';
+    // Derived, so to the hundredth as the page shows them; none while the humidity is 0 or below.
+    const AirValues air = AirOf(in.PublishedTemp, in.PublishedHumi);
+    if (air.dew_point) {
+      AppendFamily(out, "tavrel_dew_point_celsius", "Dew point of the last good reading.", "gauge");
+      AppendSampleStart(out, "tavrel_dew_point_celsius", serial);
+      AppendHundredths(out, *air.dew_point);
+      out += '\n';
+    }
+    if (air.absolute_humidity) {
+      AppendFamily(out, "tavrel_absolute_humidity_grams_per_cubic_meter",
+                   "Water vapour in the air of the last good reading, grams per cubic metre.", "gauge");
+      AppendSampleStart(out, "tavrel_absolute_humidity_grams_per_cubic_meter", serial);
+      AppendHundredths(out, *air.absolute_humidity);
+      out += '\n';
+    }
   }
   // Present from the start, 0 before the first good reading: a probe that never answered is as
   // stale as one that stopped.

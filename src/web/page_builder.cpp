@@ -1,5 +1,6 @@
 #include "web/page_builder.h"
 
+#include "common/air.h"
 #include "common/datetime.h"
 #include "common/format.h"
 #include "platform/platform.h"
@@ -9,9 +10,9 @@ const std::string_view DefaultPageTemplate =
     "<html><head><title>Temperature and Humidity</title></head><body><br>%time%  %date%<br>%temp%<br>%humi%<br>"
     "%probe%</body></html>\r\n";
 
-const std::string_view kPageVariables[13] = {"%time%",  "%date%",        "%temp%", "%humi%",  "%probe%",
+const std::string_view kPageVariables[15] = {"%time%",  "%date%",        "%temp%", "%humi%",  "%probe%",
                                              "%name%",  "%descr%",       "%svg%",  "%statt%", "%stath%",
-                                             "%statd%", "%probestatus%", "%age%"};
+                                             "%statd%", "%probestatus%", "%age%",  "%dew%",   "%abshum%"};
 
 std::string HtmlVariablesText() {
   std::string out;
@@ -109,7 +110,7 @@ std::string PageBuilder::BuildPageText(const WebInputs& in, ServerLog& log) {
   // Only a regular file of a sane size: a FIFO or a device would stall the server's thread, and a
   // huge file would take all memory.
   if (platform::ReadRegularFile(path, &bytes, kPageTemplateMaxBytes).ok) {
-    page = JoinTemplateLines(bytes);
+    page = JoinTemplateLines(platform::FromSystemCodePage(bytes));
   } else {
     page = DefaultPageTemplate;
     log.Add("Error opening file: " + path);
@@ -139,5 +140,10 @@ std::string PageBuilder::BuildPageText(const WebInputs& in, ServerLog& log) {
   const ProbeStatus& status = in.probe_status ? *in.probe_status : answering;
   ReplaceAll(page, "%probestatus%", ProbeStatusText(status, in.locale));
   ReplaceAll(page, "%age%", in.probe_status ? FormatInt(ProbeAgeSeconds(status, in.clock.TickMs())) : "0");
+  // From the published values as %temp% and %humi% show them; "--" while the humidity is 0 or below.
+  const AirValues air = AirOf(in.PublishedTemp, in.PublishedHumi);
+  ReplaceAll(page, "%dew%", air.dew_point ? FormatF("%6.2f &deg;C", {*air.dew_point}, sep) : "--");
+  ReplaceAll(page, "%abshum%",
+             air.absolute_humidity ? FormatF("%6.2f g/m&sup3;", {*air.absolute_humidity}, sep) : "--");
   return page;
 }

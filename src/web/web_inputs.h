@@ -9,6 +9,7 @@
 #include "chart/chart_statistics.h"
 #include "common/clock.h"
 #include "common/locale_facts.h"
+#include "platform/platform.h"
 #include "probe/probe.h"
 #include "probe/probe_status.h"
 #include "storage/settings.h"
@@ -43,4 +44,10 @@ struct WebInputs {
   const AlarmState* alarms = nullptr;
   /// Lost or answering; without it the probe counts as answering, with age 0.
   const ProbeStatus* probe_status = nullptr;
+  /// The machine's zone rules: chart stamps are local times, the API speaks UTC.
+  std::function<int64_t(const LocalDateTime&)> LocalToUnixMs = [](const LocalDateTime& dt) {
+    return platform::UnixTimeOfLocal(dt) * 1000 + dt.millisecond;
+  };
+  /// The history database of the data folder, looked up at each request; unset: no history.
+  std::function<std::string()> HistoryFile = nullptr;
 };

@@ -2,9 +2,11 @@
 
 #include <gtest/gtest.h>
 
+#include <filesystem>
 #include <string>
 #include <vector>
 
+#include "platform/platform.h"
 #include "support/test_support.h"
 
 #ifndef _WIN32
@@ -14,8 +16,6 @@
 #include <cerrno>
 #include <chrono>
 #include <thread>
-
-#include "platform/platform.h"
 #endif
 
 namespace {
@@ -146,30 +146,68 @@ TEST(AlarmCommands, RefusedSerialDropsOnlyTheWindowsTextOfAlarmBat) {
   EXPECT_TRUE(commands[1].command_line.has_value());
 }
 
-#ifndef _WIN32
-
+// Records what would start, either way a system starts a user's script.
 class RecordingLauncher : public Launcher {
  public:
-  std::vector<std::pair<std::string, Args>> started;
+  explicit RecordingLauncher(bool by_command_line) : by_command_line_(by_command_line) {}
+  std::vector<std::string> started;
   bool StartProgram(const std::string& program, const Args& args) override {
-    started.emplace_back(program, args);
+    std::string line = program;
+    for (const std::string& a : args)
+      line += " [" + a + "]";
+    started.push_back(line);
     return true;
   }
-  bool StartCommandLine(const std::string&) override { return false; }
-  bool OpenWithDesktop(const std::string&) override { return false; }
+  bool StartCommandLine(const std::string& command_line) override {
+    started.push_back("cmd " + command_line);
+    return true;
+  }
+  bool StartsScriptsByCommandLine() const override { return by_command_line_; }
+  FileResult OpenWithDesktop(const std::string& target) override { return AtPath({false, 2}, target); }
+
+ private:
+  bool by_command_line_;
 };
 
-TEST(AlarmCommands, MissingFilesAreSkippedSilently) {
+// Missing files are skipped silently; a serial that cannot be passed safely keeps Alarm.bat from
+// starting only where it would go through a command line.
+TEST(AlarmCommands, StartsTheScriptsThatExistTheWayTheSystemStartsThem) {
   TempDir dir;
-  WriteWholeFile(dir / "Alarm-TempLow.bat", "#!/bin/sh\n");
-  AlarmCommandContext c = Context(9.5f, 5.0f, "12/345");
-  c.ConfigDir = dir.path();
-  RecordingLauncher launcher;
-  RunAlarmCommands(BuildAlarmCommands(AlarmKind::TempLow, c), launcher);
-  ASSERT_EQ(launcher.started.size(), 1u);
-  EXPECT_EQ(launcher.started[0].first, dir / "Alarm-TempLow.bat");
-  EXPECT_EQ(launcher.started[0].second, Args{});
+  WriteWholeFile(dir / "Alarm-TempLow.bat", "");
+  const std::string folder = dir.path() + platform::PathDelimiter();
+  struct Case {
+    bool by_command_line;
+    bool alarm_bat;
+    const char* serial;
+    std::vector<std::string> started;
+  };
+  const Case cases[] = {
+      {false, false, "12/345", {folder + "Alarm-TempLow.bat"}},
+      {true, false, "12/345", {"cmd \"" + dir.path() + "\\Alarm-TempLow.bat\""}},
+      {false,
+       true,
+       "12/345",
+       {folder + "Alarm.bat [TEMP_LO] [950] [500] [12/345] [2024.03.14] [10:15:01]", folder + "Alarm-TempLow.bat"}},
+      {true,
+       true,
+       "12/345",
+       {"cmd \"" + dir.path() + "\\Alarm.bat\" TEMP_LO  950  500 12/345 2024.03.14 10:15:01",
+        "cmd \"" + dir.path() + "\\Alarm-TempLow.bat\""}},
+      {true, true, "12\n345", {"cmd \"" + dir.path() + "\\Alarm-TempLow.bat\""}},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(testing::Message() << c.by_command_line << " " << c.alarm_bat << " " << c.serial);
+    std::filesystem::remove(dir / "Alarm.bat");
+    if (c.alarm_bat) WriteWholeFile(dir / "Alarm.bat", "");
+    AlarmCommandContext context = Context(9.5f, 5.0f, c.serial);
+    context.ConfigDir = dir.path();
+    RecordingLauncher launcher(c.by_command_line);
+    RunAlarmCommands(BuildAlarmCommands(AlarmKind::TempLow, context), launcher);
+    EXPECT_EQ(launcher.started, c.started);
+  }
 }
+
+#ifndef _WIN32
 
 // The real launcher: the serial must reach the script as one argument and never run a command.
 TEST(AlarmCommands, ScriptGetsSixArgumentsAndNoChildIsLeft) {

@@ -2,14 +2,10 @@
 
 #include <gtest/gtest.h>
 
-#include <bit>
 #include <limits>
-#include <random>
 #include <string>
 #include <utility>
 #include <vector>
-
-#include "common/format.h"
 
 namespace {
 
@@ -102,30 +98,77 @@ TEST(UpdateChartStatistics, TitleAndWebTextsWithTheSeparatorInForce) {
   EXPECT_EQ(s.StatHumiHtml, "Max 45,00%  Min 40,00%  &Delta;  5,00");
 }
 
-TEST(UpdateChartStatistics, NumbersPrintAsTheProgramsFormatterPrintsThem) {
+TEST(UpdateChartStatistics, NumbersPrintFixedRoundedAwayFromZeroFromTheFloatsExactValue) {
   const float nan = std::numeric_limits<float>::quiet_NaN(), inf = std::numeric_limits<float>::infinity();
-  // Halves and near-halves, signs, the width of five, huge and non-finite values.
-  const float values[] = {0,       -0.0f,  0.125f,  0.375f,  2.675f, 0.005f, 0.015f,   -0.001f,
-                          -0.005f, 1.005f, 99.995f, 1234.5f, -12.3f, 1e10f,  9.99e12f, 1e13f,
-                          3e38f,   -3e38f, nan,     inf,     -inf,   1e-30f, 21.455f,  45.125f};
-  std::vector<float> all(std::begin(values), std::end(values));
-  std::mt19937 rng(17);
-  for (int i = 0; i < 5000; ++i) {
-    all.push_back(std::bit_cast<float>(static_cast<uint32_t>(rng())));                 // any magnitude, NaNs too
-    all.push_back(static_cast<float>(static_cast<int>(rng() % 40001) - 20000) / 200);  // near-halves
+  struct Case {
+    float v;  ///< the measured temperature and one record; the humidity is -v
+    const char* title;
+    const char* line;
+  };
+  // Halves and near-halves (2.675f is 2.67499..., 0.125f is an exact half), signs kept on zero,
+  // values wider than five, huge and non-finite ones (a NaN never replaces a bound).
+  // clang-format off
+  const Case cases[] = {
+      {0, "  0.00° / -0.00%",
+       "Max  0.00°  Min  0.00°  Δ  0.00   -   Max -0.00%  Min -0.00%  Δ  0.00"},
+      {-0.0f, " -0.00° /  0.00%",
+       "Max -0.00°  Min -0.00°  Δ  0.00   -   Max  0.00%  Min  0.00%  Δ  0.00"},
+      {0.125f, "  0.13° / -0.13%",
+       "Max  0.13°  Min  0.13°  Δ  0.00   -   Max -0.13%  Min -0.13%  Δ  0.00"},
+      {0.375f, "  0.38° / -0.38%",
+       "Max  0.38°  Min  0.38°  Δ  0.00   -   Max -0.38%  Min -0.38%  Δ  0.00"},
+      {2.675f, "  2.67° / -2.67%",
+       "Max  2.67°  Min  2.67°  Δ  0.00   -   Max -2.67%  Min -2.67%  Δ  0.00"},
+      {0.005f, "  0.00° / -0.00%",
+       "Max  0.00°  Min  0.00°  Δ  0.00   -   Max -0.00%  Min -0.00%  Δ  0.00"},
+      {0.015f, "  0.01° / -0.01%",
+       "Max  0.01°  Min  0.01°  Δ  0.00   -   Max -0.01%  Min -0.01%  Δ  0.00"},
+      {-0.001f, " -0.00° /  0.00%",
+       "Max -0.00°  Min -0.00°  Δ  0.00   -   Max  0.00%  Min  0.00%  Δ  0.00"},
+      {-0.005f, " -0.00° /  0.00%",
+       "Max -0.00°  Min -0.00°  Δ  0.00   -   Max  0.00%  Min  0.00%  Δ  0.00"},
+      {1.005f, "  1.00° / -1.00%",
+       "Max  1.00°  Min  1.00°  Δ  0.00   -   Max -1.00%  Min -1.00%  Δ  0.00"},
+      {99.995f, " 100.00° / -100.00%",
+       "Max 100.00°  Min 100.00°  Δ  0.00   -   Max -100.00%  Min -100.00%  Δ  0.00"},
+      {1234.5f, " 1234.50° / -1234.50%",
+       "Max 1234.50°  Min 1000.00°  Δ 234.50   -   Max -1000.00%  Min -1234.50%  Δ 234.50"},
+      {-12.3f, " -12.30° / 12.30%",
+       "Max -12.30°  Min -12.30°  Δ  0.00   -   Max 12.30%  Min 12.30%  Δ  0.00"},
+      {1e10f, " 10000000000.00° / -10000000000.00%",
+       "Max 10000000000.00°  Min 1000.00°  Δ 9999998976.00   -   Max -1000.00%  Min -10000000000.00%  Δ 9999998976.00"},
+      {9.99e12f, " 9989999558656.00° / -9989999558656.00%",
+       "Max 9989999558656.00°  Min 1000.00°  Δ 9989999558656.00   -   Max -1000.00%  Min -9989999558656.00%  Δ 9989999558656.00"},
+      {1e13f, " 9999999827968.00° / -9999999827968.00%",
+       "Max 9999999827968.00°  Min 1000.00°  Δ 9999999827968.00   -   Max -1000.00%  Min -9999999827968.00%  Δ 9999999827968.00"},
+      {3e38f, " 300000000549775575777803994281145270272.00° / -300000000549775575777803994281145270272.00%",
+       "Max 300000000549775575777803994281145270272.00°  Min 1000.00°  Δ 300000000549775575777803994281145270272.00   -   Max -1000.00%  Min -300000000549775575777803994281145270272.00%  Δ 300000000549775575777803994281145270272.00"},
+      {nan, "   Nan° /   Nan%",
+       "Max -1000.00°  Min 1000.00°  Δ -2000.00   -   Max -1000.00%  Min 1000.00%  Δ -2000.00"},
+      {inf, "   Inf° /  -Inf%",
+       "Max   Inf°  Min 1000.00°  Δ   Inf   -   Max -1000.00%  Min  -Inf%  Δ   Inf"},
+      {-inf, "  -Inf° /   Inf%",
+       "Max -1000.00°  Min  -Inf°  Δ   Inf   -   Max   Inf%  Min 1000.00%  Δ   Inf"},
+      {1e-30f, "  0.00° / -0.00%",
+       "Max  0.00°  Min  0.00°  Δ  0.00   -   Max -0.00%  Min -0.00%  Δ  0.00"},
+      {21.455f, " 21.45° / -21.45%",
+       "Max 21.45°  Min 21.45°  Δ  0.00   -   Max -21.45%  Min -21.45%  Δ  0.00"},
+      {45.125f, " 45.13° / -45.13%",
+       "Max 45.13°  Min 45.13°  Δ  0.00   -   Max -45.13%  Min -45.13%  Δ  0.00"},
+  };
+  // clang-format on
+  for (const Case& c : cases) {
+    ChartState chart;
+    chart.ChartDepth = 0;
+    chart.ChartStore[4000] = {c.v, c.v, -c.v, -c.v, c.v, c.v, 45000};
+    const ChartStatistics s = UpdateChartStatistics(chart, c.v, -c.v, '.');
+    EXPECT_EQ(s.AppTitle, c.title) << c.v;
+    EXPECT_EQ(s.StatisticsLine, c.line) << c.v;
   }
-  for (char sep : {'.', ','}) {
-    for (float v : all) {
-      ChartState chart;
-      chart.ChartDepth = 0;
-      chart.ChartStore[4000] = {v, v, -v, -v, v, v, 45000};
-      const ChartStatistics s = UpdateChartStatistics(chart, v, -v, sep);
-      EXPECT_EQ(s.AppTitle, FormatF(" %5.2f° / %5.2f%%", {v, -v}, sep)) << v;
-      EXPECT_EQ(s.StatisticsLine, FormatF("Max %5.2f°  Min %5.2f°  Δ %5.2f   -   Max %5.2f%%  Min %5.2f%%  Δ %5.2f",
-                                          {s.StatTempMax, s.StatTempMin, s.StatTempMax - s.StatTempMin, s.StatHumiMax,
-                                           s.StatHumiMin, s.StatHumiMax - s.StatHumiMin},
-                                          sep))
-          << v;
-    }
-  }
+  ChartState chart;
+  chart.ChartDepth = 0;
+  chart.ChartStore[4000] = {-0.005f, 1234.5f, 99.995f, 2.675f, 0, 0, 45000};
+  const ChartStatistics s = UpdateChartStatistics(chart, 0.125f, -1e10f, ',');
+  EXPECT_EQ(s.AppTitle, "  0,13° / -10000000000,00%");
+  EXPECT_EQ(s.StatisticsLine, "Max 1234,50°  Min -0,00°  Δ 1234,51   -   Max  2,67%  Min 100,00%  Δ -97,32");
 }

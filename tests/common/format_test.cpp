@@ -50,6 +50,43 @@ TEST(FormatShortest, FifteenSignificantDigits) {
   EXPECT_EQ(FormatShortest(0, '.'), "0");
 }
 
+// A settings file saved under one locale is read under another: the decimal separator may be any
+// of those offered, but a number holds one at most (the files never hold thousands separators).
+TEST(ParseNumbers, AnyOfTheOfferedSeparators) {
+  struct Case {
+    const char* text;
+    const char* separators;
+    bool ok;
+    double value;
+  };
+  const Case cases[] = {
+      {"35,0999984741211", ".,", true, 35.0999984741211},
+      {"35.0999984741211", ".,", true, 35.0999984741211},
+      {"1,10000002384186", ".,", true, 1.10000002384186},
+      {" -12,75 ", ".,", true, -12.75},
+      {"-100", ".,", true, -100},
+      {"1e3", ".,", true, 1000},
+      {"2;5", ".,;", true, 2.5},
+      {"2;5", ".,", false, 0},
+      {"1.000,5", ".,", false, 0},
+      {"1,000,5", ".,", false, 0},
+      {"1.5", ",", false, 0},
+      {"30.5 ; summer limit", ".,;", false, 0},
+      {",", ".,", false, 0},
+      {"1,5e", ".,", false, 0},
+      // A separator that is part of a number's spelling never stands for the point.
+      {"1e5", "e", true, 100000},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(std::string(c.text) + " with " + c.separators);
+    double d = -1;
+    EXPECT_EQ(ParseFloatWithSeparators(c.text, c.separators, &d), c.ok);
+    if (c.ok) {
+      EXPECT_DOUBLE_EQ(d, c.value);
+    }
+  }
+}
+
 TEST(ParseNumbers, AcceptsOnlyWholeNumbersInTheSeparatorInForce) {
   double d = 0;
   EXPECT_TRUE(ParseFloat("35.0999984741211", '.', &d));
@@ -115,5 +152,17 @@ TEST(FormatFixed, AgreesWithTheExactDecimalValueOnManyNumbers) {
         ASSERT_EQ(FormatFixed(v, precision, '.'), ReferenceFixed(v, precision)) << v << " " << precision;
       }
     }
+  }
+}
+
+TEST(AppendHundredths, RoundsAsTheDisplayAndDropsTrailingZeros) {
+  const std::pair<double, const char*> cases[] = {
+      {21.456, "21.46"}, {21.5, "21.5"},  {21.0, "21"}, {-3.25, "-3.25"}, {-0.001, "0"},
+      {0.004, "0"},      {0.005, "0.01"}, {100, "100"}, {-12.8, "-12.8"}, {1234.999, "1235"},
+  };
+  for (const auto& [value, expected] : cases) {
+    std::string out = "x";
+    AppendHundredths(out, value);
+    EXPECT_EQ(out, std::string("x") + expected) << value;
   }
 }

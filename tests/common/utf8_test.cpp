@@ -3,6 +3,8 @@
 #include <gtest/gtest.h>
 
 #include <string>
+#include <string_view>
+#include <vector>
 
 namespace {
 
@@ -42,5 +44,24 @@ TEST_P(Utf8Test, Recognised) {
 
 INSTANTIATE_TEST_SUITE_P(Table, Utf8Test, testing::ValuesIn(kCases),
                          [](const testing::TestParamInfo<Case>& info) { return std::string(info.param.name); });
+
+// The code points of a text, 0 for each byte that starts no well-formed sequence.
+std::vector<char32_t> CodePoints(std::string_view text) {
+  std::vector<char32_t> out;
+  size_t pos = 0;
+  while (pos < text.size()) {
+    char32_t code = 0;
+    out.push_back(NextCodePoint(text, &pos, &code) ? code : 0);
+  }
+  return out;
+}
+
+TEST(NextCodePointTest, DecodesEachLengthAndSkipsABrokenByteAlone) {
+  EXPECT_EQ(CodePoints("a\xC3\xA9\xE2\x82\xAC\xF0\x9F\x8C\xA1"), (std::vector<char32_t>{'a', 0xE9, 0x20AC, 0x1F321}));
+  // A cp1252 e acute between letters costs only itself; a sequence cut at the end costs each byte.
+  EXPECT_EQ(CodePoints("S\xE9jour"), (std::vector<char32_t>{'S', 0, 'j', 'o', 'u', 'r'}));
+  EXPECT_EQ(CodePoints("x\xE2\x82"), (std::vector<char32_t>{'x', 0, 0}));
+  EXPECT_EQ(CodePoints("\xC0\xAF\xED\xA0\x80"), (std::vector<char32_t>{0, 0, 0, 0, 0}));
+}
 
 }  // namespace

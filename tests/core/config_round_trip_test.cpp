@@ -53,6 +53,8 @@ TEST_P(ConfigRoundTrip, SavedValuesComeBackAtTheNextStart) {
                              first.state.decimal_separator)
                    .error);
 
+  first.reader.FormClose();  // one program per probe: the first ends before the next starts
+
   ReaderFixture second;
   second.folders.root = first.dir.path();
   StartWithLocale(second, c.locale);

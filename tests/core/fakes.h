@@ -19,9 +19,12 @@ class FakeView : public MainView, public StartupHooks {
  public:
   std::string main_display, probe_line, statistics_line, app_title, caption, countdown;
   std::vector<std::string> countdowns, infos, errors, questions, events;
+  std::vector<std::string> status_messages, status_briefs;
   int interval_item = -1;
   bool store_all = false, chart_visible = true, timer_running = false, exit_timer_running = false;
   bool started = false;
+  std::string air_line;
+  bool air_line_visible = false;
   int exit_code = -1;
   bool answer = true;
   int http_port = 0;
@@ -41,6 +44,10 @@ class FakeView : public MainView, public StartupHooks {
   }
   void SetIntervalItemChecked(int c) override { interval_item = c; }
   void SetStoreAllChecked(bool c) override { store_all = c; }
+  void SetAirLine(bool visible, const std::string& text) override {
+    air_line_visible = visible;
+    air_line = text;
+  }
   void ApplyChartVisible(bool v, int w, int h) override {
     chart_visible = v;
     client_width = w;
@@ -58,6 +65,14 @@ class FakeView : public MainView, public StartupHooks {
   bool AskYesNo(const std::string& t) override {
     questions.push_back(t);
     return answer;
+  }
+  void ShowStatusMessage(const std::string& t, const std::string& brief) override {
+    status_messages.push_back(t);
+    status_briefs.push_back(brief);
+  }
+  void ExitWithMessage(const std::string& t, int code) override {
+    infos.push_back(t);
+    exit_code = code;
   }
   void CreateHttpServer(int port) override { http_port = port; }
   void HideMainWindow() override { events.push_back("hide"); }
@@ -192,9 +207,15 @@ class FakeLauncher : public Launcher {
     calls.push_back("cmd hidden " + text);
     return true;
   }
-  bool OpenWithDesktop(const std::string& target) override {
+  /// As the system this runs on does it, unless a test says otherwise.
+  bool by_command_line = platform::StartsScriptsByCommandLine();
+  bool StartsScriptsByCommandLine() const override { return by_command_line; }
+  /// What an open gives; a failure as no opener installed.
+  bool open_fails = false;
+  FileResult OpenWithDesktop(const std::string& target) override {
     calls.push_back("open " + target);
-    return true;
+    if (open_fails) return AtPath({false, 2, "no program to open it"}, target);
+    return AtPath({}, target);
   }
 };
 

@@ -42,7 +42,7 @@ struct MqttFixture : ReaderFixture {
     std::lock_guard<std::mutex> lock(m);
     std::vector<std::string> out;
     for (const MqttMessage& msg : published)
-      if (msg.topic == "tavrel/AB-12/state") out.push_back(msg.payload);
+      if (msg.topic == "tavrel/lab/AB-12/state") out.push_back(msg.payload);
     return out;
   }
   bool WaitForStates(size_t n) {
@@ -67,7 +67,7 @@ TEST(MqttWiring, CalibratedValuesAtOnceAndAgainWhenAnAlarmStarts) {
   std::filesystem::create_directories(f.ConfigDir());
   WriteWholeFile(f.ConfigDir() + NativePath("/Tavrel.ini"),
                  "[Configuration]\nAlarmTempEnabled=1\nAlarmTempHigh=30\nAlarmTempLow=10\n"
-                 "[Probes]\nAB/12TempAdd=0.5\n[MQTT]\nHost=127.0.0.1\n");
+                 "[Probes]\nAB/12TempAdd=0.5\n[MQTT]\nHost=127.0.0.1\nNode=lab\n");
   f.reader.SetMqttLink(&f.link);
   f.Start();
   f.Tick();
@@ -83,7 +83,9 @@ TEST(MqttWiring, CalibratedValuesAtOnceAndAgainWhenAnAlarmStarts) {
   EXPECT_NE(f.States()[1].find("\"alarm_temperature\":\"high\",\"alarm_humidity\":\"none\""), std::string::npos);
 
   f.reader.FormClose();
+  // The close does not wait for the broker; the old client says offline on its own thread.
+  ASSERT_TRUE(f.link.WaitForEndedClients(std::chrono::seconds(10)));
   EXPECT_EQ(f.States().size(), 2u);
   std::lock_guard<std::mutex> lock(f.m);
-  EXPECT_EQ(f.published.back(), (MqttMessage{"tavrel/AB-12/availability", "offline"}));
+  EXPECT_EQ(f.published.back(), (MqttMessage{"tavrel/lab/AB-12/availability", "offline"}));
 }

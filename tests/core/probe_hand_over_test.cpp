@@ -25,11 +25,12 @@ TEST(ProbeHandOver, StartUpShowsWaitingUntilTheIdentityArrivesThenRunsInItsOrder
   f.Start();
   EXPECT_EQ(f.view.caption, "Waiting...");
   EXPECT_TRUE(f.driver.calls.empty()) << "no driver call on this thread";
-  EXPECT_FALSE(f.view.timer_running);
+  EXPECT_TRUE(f.view.timer_running) << "it watches for a probe that never opens";
   EXPECT_EQ(f.view.http_port, 0) << "the rest of start-up waits for the identity";
   EXPECT_FALSE(f.view.started);
   ASSERT_EQ(f.calls.held.size(), 1u);
 
+  const uint64_t start = f.clock.tick;
   f.clock.Advance(5000);  // a slow open
   f.calls.Release();
   EXPECT_EQ(f.driver.calls, kStartCalls);
@@ -40,7 +41,7 @@ TEST(ProbeHandOver, StartUpShowsWaitingUntilTheIdentityArrivesThenRunsInItsOrder
   EXPECT_GT(f.view.http_port, 0);
   EXPECT_TRUE(f.view.started);
   EXPECT_EQ(f.state.cycle.LastReadTick, f.clock.tick) << "the first reading counts from the end of start-up";
-  EXPECT_EQ(f.state.probe_status.since_tick, f.clock.tick) << "and so does the probe's silence";
+  EXPECT_EQ(f.state.probe_status.since_tick, start) << "the probe's silence counts from the start, open included";
 }
 
 TEST(ProbeHandOver, AReadingOnItsWayIsNotAskedForAgainAndTheCycleGoesOn) {

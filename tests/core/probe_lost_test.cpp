@@ -12,11 +12,12 @@ namespace {
 
 // A reader whose probe counts as lost after 10 s, with the user's scripts for it in place.
 struct LostFixture : ReaderFixture {
-  explicit LostFixture(const std::string& configuration = "ProbeLostSeconds=10\n") {
+  explicit LostFixture(const std::string& configuration = "ProbeLostSeconds=10\n", bool open_hangs = false) {
     std::filesystem::create_directories(ConfigDir());
     WriteWholeFile(ConfigDir() + NativePath("/Tavrel.ini"), "[Configuration]\n" + configuration);
     for (const char* name : {"Alarm.bat", "Alarm-ProbeLost.bat", "Alarm-TempHigh.bat"})
       WriteWholeFile(Script(name), "");
+    calls.hold = open_hangs;
     Start();
   }
   std::string Script(const std::string& name) const { return ConfigDir() + NativePath("/") + name; }
@@ -28,14 +29,16 @@ struct LostFixture : ReaderFixture {
   }
   /// What Alarm.bat got for values in hundredths: off Windows the argument list, on Windows the
   /// command line.
-  std::string AlarmBat(const std::string& kind, int temp, int humi, const std::string& time) const {
+  std::string AlarmBat(const std::string& kind, int temp, int humi, const std::string& time,
+                       const std::string& serial = "AB/12") const {
 #ifdef _WIN32
     char values[32];
     std::snprintf(values, sizeof values, "%4d %4d", temp, humi);
-    return "cmd \"" + Script("Alarm.bat") + "\" " + kind + " " + values + " AB/12 2024.03.14 " + time;
+    const std::string argument = serial.empty() ? "\"\"" : serial;
+    return "cmd \"" + Script("Alarm.bat") + "\" " + kind + " " + values + " " + argument + " 2024.03.14 " + time;
 #else
     return "start " + Script("Alarm.bat") + " [" + kind + "] [" + std::to_string(temp) + "] [" + std::to_string(humi) +
-           "] [AB/12] [2024.03.14] [" + time + "]";
+           "] [" + serial + "] [2024.03.14] [" + time + "]";
 #endif
   }
   std::string Run(const std::string& name) const {
@@ -106,6 +109,47 @@ TEST(ProbeLost, AProbeThatNeverAnsweredIsLostTooWithZeroValues) {
   EXPECT_EQ(f.launcher.calls,
             (std::vector<std::string>{f.AlarmBat("PROBE_LOST", 0, 0, "10:15:10"), f.Run("Alarm-ProbeLost.bat")}));
   EXPECT_EQ(f.view.probe_line, "AB/12 : probe lost since 2024.03.14 10:15:00");
+}
+
+// An open that does not return is a probe that never answered: lost with no serial known yet,
+// and still lost once the open comes back without a good reading.
+TEST(ProbeLost, AnOpenThatDoesNotReturnIsLostAndTheProbeComesBackLater) {
+  LostFixture f("ProbeLostSeconds=10\n", true);
+  EXPECT_EQ(f.view.caption, "Waiting...");
+  testing::internal::CaptureStderr();
+  for (int i = 0; i < 49; ++i) {
+    f.clock.Advance(200);
+    f.reader.Timer1Timer();
+  }
+  EXPECT_FALSE(f.state.probe_status.lost);
+  f.clock.Advance(200);
+  f.reader.Timer1Timer();
+  EXPECT_TRUE(f.state.probe_status.lost);
+  EXPECT_EQ(f.launcher.calls,
+            (std::vector<std::string>{f.AlarmBat("PROBE_LOST", 0, 0, "10:15:10", ""), f.Run("Alarm-ProbeLost.bat")}));
+  EXPECT_EQ(f.view.temp_indicator, NoDataIndicator());
+  EXPECT_EQ(f.view.probe_line, "Still opening : probe lost since 2024.03.14 10:15:00");
+  EXPECT_EQ(f.view.app_title, "-- / --");
+  EXPECT_TRUE(f.driver.calls.empty()) << "nothing more is asked of the driver while its open hangs";
+
+  f.calls.hold = false;
+  f.calls.Release();  // the open returns; no reading yet
+  EXPECT_TRUE(f.state.probe_status.lost);
+  EXPECT_EQ(f.view.probe_line, "AB/12 : probe lost since 2024.03.14 10:15:00");
+  EXPECT_EQ(f.view.temp_indicator, NoDataIndicator());
+  EXPECT_EQ(f.view.humi_indicator, NoDataIndicator());
+  EXPECT_EQ(f.view.app_title, "-- / --");
+  EXPECT_EQ(f.launcher.calls.size(), 2u);
+
+  f.Reading(1);
+  EXPECT_FALSE(f.state.probe_status.lost);
+  ASSERT_EQ(f.launcher.calls.size(), 3u);
+  EXPECT_EQ(f.launcher.calls[2], f.AlarmBat("PROBE_OK", 2150, 4525, "10:15:12"));
+  const std::string said = testing::internal::GetCapturedStderr();
+  EXPECT_NE(said.find(" The probe (its open has not returned) lost since 2024.03.14 10:15:00: no good reading for 10 "
+                      "seconds\n"),
+            std::string::npos)
+      << said;
 }
 
 // The limit itself counts: exactly ProbeLostSeconds without a good reading is lost.

@@ -293,9 +293,11 @@ TEST(Configuration, ReadAppliesSeparatorAtTheEndAndTheChartAndStoreMarks) {
 TEST(Configuration, SaveFailureShowsTheReasonAndPathAndKeepsSettings) {
   ReaderFixture f;
   f.Start();
-  // A regular file where the configuration folder should be makes the save fail even for root.
-  std::filesystem::remove_all(f.ConfigDir());
-  WriteWholeFile(f.ConfigDir(), "not a folder");
+  // A folder where the settings file should be makes the save fail even for root. (The
+  // configuration folder itself stays: the running program holds its probe lock in it.)
+  const std::string ini = f.ConfigDir() + NativePath("/Tavrel.ini");
+  std::filesystem::remove(ini);
+  std::filesystem::create_directories(ini);
   f.state.settings.AlarmTempHigh = 31;
   f.reader.SaveConfiguration(10, 20);
   ASSERT_EQ(f.view.infos.size(), 1u);

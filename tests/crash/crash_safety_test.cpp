@@ -39,7 +39,9 @@ pid_t StartWriter(const std::string& folder, int32_t first, long rounds) {
 int TempFiles(const std::string& folder, const std::string& name) {
   int n = 0;
   for (const auto& entry : std::filesystem::directory_iterator(folder)) {
-    if (entry.path().filename().string().rfind("." + name + ".", 0) == 0) ++n;
+    const std::string file = entry.path().filename().string();
+    // The lock beside the settings stays; it is no temporary file.
+    if (file.rfind("." + name + ".", 0) == 0 && file != "." + name + ".lock") ++n;
   }
   return n;
 }

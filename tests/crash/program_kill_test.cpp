@@ -33,11 +33,6 @@ bool ExtendsBy(const std::string& old_image, const std::string& new_image, int n
          new_image.compare(spare, kRecord, old_image, spare, kRecord) == 0;
 }
 
-long Reads(const std::string& calls) {
-  const std::vector<std::string> lines = ReadLines(calls);
-  return std::count(lines.begin(), lines.end(), std::string("read"));
-}
-
 int Runs() {
   const char* text = std::getenv("TAVREL_CRASH_PROGRAM_RUNS");
   return text && std::atoi(text) > 0 ? std::atoi(text) : 5;
@@ -82,11 +77,14 @@ TEST(ProgramKilledAroundTermination, ChartFileIsTheOldOrTheNewImage) {
     ASSERT_TRUE(extends) << "the chart file is neither the old image nor the old one with new points";
     previous = image;
     file_seen = true;
+    int chart_files = 0;
     for (const auto& entry : std::filesystem::directory_iterator(folder)) {
       const std::string name = entry.path().filename().string();
+      if (IsHistoryDatabaseFile(name)) continue;
+      ++chart_files;
       EXPECT_TRUE(name == "TSIM-2024-0815.thb4" || name.rfind(".TSIM-2024-0815.thb4.", 0) == 0) << name;
     }
-    EXPECT_LE(std::distance(std::filesystem::directory_iterator(folder), std::filesystem::directory_iterator()), 2);
+    EXPECT_LE(chart_files, 2);
   }
   std::printf("%d runs, %d ended by themselves before the kill\n", Runs(), completed);
 }

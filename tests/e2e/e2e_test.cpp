@@ -156,11 +156,15 @@ TEST(Headless, FailedChartSaveAtTheSignalGoesToStandardErrorAndEndsWithStatusOne
   ASSERT_TRUE(WaitFor([&] { return Count(ReadLines(calls), "read") >= 2; }, 20s)) << program.output();
   program.Signal(SIGTERM);
   EXPECT_EQ(program.Wait(15s), 1) << program.output();
+  // A run across the top of the hour also tries the hourly save, which fails the same way.
   const std::vector<std::string> lines = OutputLines(program);
-  ASSERT_EQ(lines.size(), 1u) << program.output();
-  EXPECT_TRUE(std::regex_match(lines[0], kStampedLine)) << lines[0];
-  EXPECT_NE(lines[0].find(" Error in file operation "), std::string::npos) << lines[0];
-  EXPECT_NE(lines[0].find(program.data_dir() + "/chart.temp/TSIM-2024-0815.thb4"), std::string::npos) << lines[0];
+  ASSERT_GE(lines.size(), 1u) << program.output();
+  ASSERT_LE(lines.size(), 2u) << program.output();
+  for (const std::string& line : lines) {
+    EXPECT_TRUE(std::regex_match(line, kStampedLine)) << line;
+    EXPECT_NE(line.find(" Error in file operation "), std::string::npos) << line;
+    EXPECT_NE(line.find(program.data_dir() + "/chart.temp/TSIM-2024-0815.thb4"), std::string::npos) << line;
+  }
 }
 
 TEST(Headless, WithoutADriverTheReasonsGoToStandardErrorAndNothingElse) {

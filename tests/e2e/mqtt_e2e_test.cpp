@@ -4,6 +4,7 @@
 #include <netinet/in.h>
 #include <signal.h>
 #include <sys/socket.h>
+#include <sys/stat.h>
 #include <unistd.h>
 
 #include <algorithm>
@@ -24,7 +25,9 @@ using nlohmann::json;
 
 namespace {
 
-const std::string kBase = "tavrel/TSIM-2024-0815";
+// Node fixes the machine's part of every identity, whatever this machine is called.
+const std::string kBase = "tavrel/lab/TSIM-2024-0815";
+const std::string kDeviceId = "tavrel_lab_TSIM-2024_0815_6ea91144";
 
 // The program is built like this test. Under the sanitizers it runs slower and its memory grows
 // with their bookkeeping; a cycle blocked by the network would still stand out by far.
@@ -37,7 +40,7 @@ constexpr long kMemoryGrowthKiB = 2048;
 #endif
 
 std::string MqttSection(int port, const std::string& extra = "") {
-  return "[Configuration]\nHttpPort=0\n[MQTT]\nHost=127.0.0.1\nPort=" + std::to_string(port) + "\n" + extra;
+  return "[Configuration]\nHttpPort=0\n[MQTT]\nHost=127.0.0.1\nNode=lab\nPort=" + std::to_string(port) + "\n" + extra;
 }
 
 void StartProgram(ProgramRunner& program, const std::string& config) {
@@ -82,6 +85,8 @@ TEST(Mqtt, AnnouncesThePublishesStateAndSaysOfflineAtANormalEnd) {
   const json s = json::parse(state);
   EXPECT_DOUBLE_EQ(s["temperature"].get<double>(), 23.46);
   EXPECT_DOUBLE_EQ(s["humidity"].get<double>(), 41.5);
+  EXPECT_DOUBLE_EQ(s["dew_point"].get<double>(), 9.63);
+  EXPECT_DOUBLE_EQ(s["absolute_humidity"].get<double>(), 8.74);
   EXPECT_EQ(s["serial"], "TSIM-2024/0815");
   EXPECT_EQ(s["alarm_temperature"], "none");
   EXPECT_EQ(s["alarm_humidity"], "none");
@@ -101,14 +106,17 @@ TEST(Mqtt, AnnouncesThePublishesStateAndSaysOfflineAtANormalEnd) {
     EXPECT_EQ(config["availability"][1]["topic"], kBase + "/probe");
     EXPECT_EQ(config["availability_mode"], "all");
     EXPECT_EQ(config["expire_after"], 120);
-    EXPECT_EQ(config["device"]["identifiers"][0], "tavrel_TSIM-2024_0815");
+    EXPECT_EQ(config["device"]["identifiers"][0], kDeviceId);
+    EXPECT_EQ(config["device"]["name"], "TSIM-2024/0815 on lab");
   }
   std::sort(topics.begin(), topics.end());
   EXPECT_EQ(topics, (std::vector<std::string>{
-                        "homeassistant/binary_sensor/tavrel_TSIM-2024_0815_alarm_humidity/config",
-                        "homeassistant/binary_sensor/tavrel_TSIM-2024_0815_alarm_temperature/config",
-                        "homeassistant/sensor/tavrel_TSIM-2024_0815_humidity/config",
-                        "homeassistant/sensor/tavrel_TSIM-2024_0815_temperature/config",
+                        "homeassistant/binary_sensor/" + kDeviceId + "_alarm_humidity/config",
+                        "homeassistant/binary_sensor/" + kDeviceId + "_alarm_temperature/config",
+                        "homeassistant/sensor/" + kDeviceId + "_absolute_humidity/config",
+                        "homeassistant/sensor/" + kDeviceId + "_dew_point/config",
+                        "homeassistant/sensor/" + kDeviceId + "_humidity/config",
+                        "homeassistant/sensor/" + kDeviceId + "_temperature/config",
                     }));
 
   program.Signal(SIGTERM);
@@ -127,7 +135,7 @@ TEST(Mqtt, TheProbeTopicIsOfflineWhileTheProbeIsLostAndOnlineWhenItIsBack) {
   ProgramRunner program(home / "home");
   program.env["TAVREL_SIM_FAIL_FROM"] = "3";
   program.env["TAVREL_SIM_FAIL_COUNT"] = "8";
-  StartProgram(program, "[Configuration]\nHttpPort=0\nProbeLostSeconds=3\n[MQTT]\nHost=127.0.0.1\nPort=" +
+  StartProgram(program, "[Configuration]\nHttpPort=0\nProbeLostSeconds=3\n[MQTT]\nHost=127.0.0.1\nNode=lab\nPort=" +
                             std::to_string(broker.port()) + "\nInterval=1\n");
   ASSERT_TRUE(Online(broker)) << program.output();
   EXPECT_EQ(broker.Retained(kBase + "/probe"), "online");
@@ -171,7 +179,7 @@ TEST(Mqtt, ReconnectsAfterTheBrokerRestartsAndSendsTheCurrentState) {
     broker.Start();
     ASSERT_TRUE(Online(broker)) << program.output();
     EXPECT_TRUE(WaitFor([&] { return !broker.Retained(kBase + "/state", 1s).empty(); }, 20s));
-    EXPECT_FALSE(broker.Retained("homeassistant/sensor/tavrel_TSIM-2024_0815_temperature/config").empty());
+    EXPECT_FALSE(broker.Retained("homeassistant/sensor/" + kDeviceId + "_temperature/config").empty());
   }
   program.Signal(SIGTERM);
   ASSERT_EQ(program.Wait(15s), 0) << program.output();
@@ -204,6 +212,16 @@ TEST(Mqtt, ReadingsStayOnTimeWhileNoBrokerAnswers) {
     // The first reading is the one start-up discards; the cycle's come about 2.2 s apart.
     for (size_t i = 2; i < t.size(); ++i)
       EXPECT_LT(t[i] - t[i - 1], kLongestGapMs) << "reading " << i;
+    // A broker that takes the connection and never answers is named for what it does.
+    if (port == silent_port) {
+      EXPECT_TRUE(WaitFor(
+          [&] {
+            return program.output().find(": no answer from the broker within 30 s; retrying with a growing pause") !=
+                   std::string::npos;
+          },
+          60s))
+          << program.output();
+    }
     program.Signal(SIGTERM);
     ASSERT_EQ(program.Wait(15s), 0) << program.output();
     if (port != silent_port) {
@@ -220,6 +238,8 @@ TEST(Mqtt, LogsInWithThePasswordFromItsFile) {
   broker.Start();
   WriteWholeFile(home / "good", "Sup3r-s3cret\n");
   WriteWholeFile(home / "bad", "wrong-s3cret\n");
+  ASSERT_EQ(chmod((home / "good").c_str(), 0644), 0);
+  ASSERT_EQ(chmod((home / "bad").c_str(), 0600), 0);
 
   {
     ProgramRunner program(home / "ok");
@@ -232,6 +252,13 @@ TEST(Mqtt, LogsInWithThePasswordFromItsFile) {
     program.Signal(SIGTERM);
     ASSERT_EQ(program.Wait(15s), 0);
     EXPECT_EQ(program.output().find("s3cret"), std::string::npos) << program.output();
+    // Readable by others: used, with one word naming the file and the cure.
+    EXPECT_EQ(CountOf(program.output(), "MQTT: the password file " + (home / "good") +
+                                            " can be read by other users; it is used, but make it yours alone: "
+                                            "chmod 600 " +
+                                            (home / "good")),
+              1)
+        << program.output();
   }
   {
     ProgramRunner program(home / "refused");
@@ -283,14 +310,54 @@ TEST(Mqtt, ConnectsOverTlsCheckingTheBrokerAgainstTheCaFile) {
   program.Signal(SIGTERM);
   ASSERT_EQ(program.Wait(15s), 0) << program.output();
   EXPECT_EQ(broker.Retained(kBase + "/availability"), "offline");
+
+  // A CA file that cannot vouch for the broker, one without a certificate, one that is a FIFO:
+  // one line each, saying what happened and that MQTT stays off, never a line per retry; and the
+  // program goes on (its web server answers).
+  Capture("cd '" + d + "' && openssl req -x509 -newkey rsa:2048 -nodes -keyout other.key -out other.crt -days 2 " +
+          "-subj /CN=OtherCA 2>&1");
+  WriteWholeFile(d + "/empty.crt", "");
+  ASSERT_EQ(mkfifo((d + "/fifo.crt").c_str(), 0600), 0);
+  const std::pair<std::string, std::string> cases[] = {
+      {"other.crt", "MQTT cannot set up TLS with broker 127.0.0.1:" + std::to_string(broker.port()) + ": "},
+      {"empty.crt", "MQTT stays off: cannot use the CA file " + d +
+                        "/empty.crt: it holds no certificate (PEM text with -----BEGIN CERTIFICATE-----); fix it, "
+                        "then Help > Read configuration from file"},
+      {"fifo.crt", "MQTT stays off: cannot use the CA file " + d + "/fifo.crt: it is a FIFO, not a regular file"},
+  };
+  for (const auto& [file, said] : cases) {
+    SCOPED_TRACE(file);
+    ProgramRunner other(home / ("with-" + file));
+    const int http_port = FreePort();
+    other.WriteConfig("[Configuration]\nHttpPort=" + std::to_string(http_port) +
+                      "\nHttpAddress=127.0.0.1\n[MQTT]\nHost=127.0.0.1\nNode=lab\nPort=" +
+                      std::to_string(broker.port()) + "\nCAFile=" + d + "/" + file + "\n");
+    other.Start({"/H"});
+    ASSERT_TRUE(WaitFor([&] { return other.output().find(said) != std::string::npos; }, 20s)) << other.output();
+    std::this_thread::sleep_for(8s);  // several retries' time
+    std::istringstream lines(other.output());
+    long mqtt_lines = 0;
+    for (std::string line; std::getline(lines, line);)
+      mqtt_lines += line.find("MQTT") != std::string::npos;
+    EXPECT_EQ(mqtt_lines, 1) << other.output();
+    EXPECT_NE(Capture("curl -s -o /dev/null -w '%{http_code}' http://127.0.0.1:" + std::to_string(http_port) + "/"),
+              "000");
+    other.Signal(SIGTERM);
+    ASSERT_EQ(other.Wait(15s), 0) << other.output();
+  }
 }
 
 namespace {
 
+// Not counted: the history database, which the writer opens for a minute's write and closes
+// when idle, so whether it is open depends only on the clock.
 long OpenDescriptors(pid_t pid) {
   long n = 0;
-  for ([[maybe_unused]] const auto& entry : std::filesystem::directory_iterator("/proc/" + std::to_string(pid) + "/fd"))
-    ++n;
+  for (const auto& entry : std::filesystem::directory_iterator("/proc/" + std::to_string(pid) + "/fd")) {
+    std::error_code error;
+    const std::filesystem::path target = std::filesystem::read_symlink(entry.path(), error);
+    n += error || !IsHistoryDatabaseFile(target.filename().string());
+  }
   return n;
 }
 

@@ -5,9 +5,11 @@
 #include <sys/stat.h>
 
 #include <algorithm>
+#include <chrono>
 #include <climits>
 #include <filesystem>
 #include <map>
+#include <thread>
 
 #include "e2e/program_runner.h"
 #include "support/test_support.h"
@@ -109,12 +111,14 @@ TEST(ProbeLostE2e, AHangingCallLeavesThePageAndMetricsAnswering) {
   const auto hang_start = std::chrono::steady_clock::now();
   int tries = 0, pages = 0, metrics = 0;
   bool lost_seen = false;
-  while (p.Reads() == 3 && tries < 200) {
+  // Bounded by time, not by a count of tries, which a fast machine would use up before the hang ends.
+  while (p.Reads() == 3 && std::chrono::steady_clock::now() - hang_start < 20s) {
     ++tries;
     const std::string page = p.Get("/", "-f");
     pages += !page.empty();
     lost_seen = lost_seen || page.rfind("lost since ", 0) == 0;
     metrics += p.Get("/metrics", "-f").find("tavrel_readings_total") != std::string::npos;
+    std::this_thread::sleep_for(50ms);
   }
   const double hung = std::chrono::duration<double>(std::chrono::steady_clock::now() - hang_start).count();
   EXPECT_GE(hung, 7.0) << "no further reading was asked for while the call hung";

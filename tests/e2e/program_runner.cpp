@@ -7,6 +7,7 @@
 #include <sys/wait.h>
 #include <unistd.h>
 
+#include <algorithm>
 #include <climits>
 #include <cstdio>
 #include <cstdlib>
@@ -37,7 +38,7 @@ void ProgramRunner::Start(const std::vector<std::string>& args) {
   };
   for (const auto& [k, v] : env)
     vars[k] = v;
-  std::string out = home_ + "/program-output.txt";
+  std::string out = home_ + "/" + output_name;
   pid_ = fork();
   if (pid_ == 0) {
     for (const auto& [k, v] : vars) {
@@ -109,7 +110,7 @@ std::string Capture(const std::string& command) {
 }
 
 std::string ProgramRunner::output() const {
-  return ReadWholeFile(home_ + "/program-output.txt");
+  return ReadWholeFile(home_ + "/" + output_name);
 }
 
 bool WaitFor(const std::function<bool()>& done, std::chrono::milliseconds timeout) {
@@ -128,4 +129,9 @@ std::vector<std::string> ReadLines(const std::string& path) {
   while (std::getline(in, line))
     lines.push_back(line);
   return lines;
+}
+
+long Reads(const std::string& call_log) {
+  const std::vector<std::string> lines = ReadLines(call_log);
+  return std::count(lines.begin(), lines.end(), std::string("read"));
 }

@@ -14,8 +14,9 @@ class ProgramRunner {
   explicit ProgramRunner(std::string home);
   ~ProgramRunner();
 
-  std::map<std::string, std::string> env;  ///< added to the program's environment
-  std::string program;                     ///< what to start; empty: the build's tavrel
+  std::map<std::string, std::string> env;          ///< added to the program's environment
+  std::string program;                             ///< what to start; empty: the build's tavrel
+  std::string output_name = "program-output.txt";  ///< in the home folder: two copies there need two
   /// Writes Tavrel.ini into the configuration folder before the start.
   void WriteConfig(const std::string& text);
   void Start(const std::vector<std::string>& args = {});
@@ -47,3 +48,6 @@ bool WaitFor(const std::function<bool()>& done, std::chrono::milliseconds timeou
 
 /// The lines of a text file.
 std::vector<std::string> ReadLines(const std::string& path);
+
+/// How many readings the simulated driver noted in its call log (TAVREL_SIM_CALL_LOG).
+long Reads(const std::string& call_log);

@@ -20,11 +20,6 @@ using namespace std::chrono_literals;
 
 namespace {
 
-long Reads(const std::string& calls) {
-  const std::vector<std::string> lines = ReadLines(calls);
-  return std::count(lines.begin(), lines.end(), std::string("read"));
-}
-
 // Runs the program until it has read `reads` more times, then ends it with SIGTERM, at which it
 // saves the chart: its exit status is 1 when that save failed, and standard error then says why.
 void RunAndTerminate(const TempDir& home, long reads, int status = 0) {
@@ -83,8 +78,11 @@ TEST_P(ProgramFolderFaults, KeepsReadingEndsCleanlyAndSavesAgainAfterwards) {
     EXPECT_EQ(ReadWholeFile(chart).size(), 128064u);
   } else {
     EXPECT_EQ(ReadWholeFile(chart), saved);
-    for (const auto& e : std::filesystem::directory_iterator(paths.data_dir() + "/chart.temp"))
-      EXPECT_EQ(e.path().filename(), "TSIM-2024-0815.thb4");
+    for (const auto& e : std::filesystem::directory_iterator(paths.data_dir() + "/chart.temp")) {
+      if (!IsHistoryDatabaseFile(e.path().filename().string())) {
+        EXPECT_EQ(e.path().filename(), "TSIM-2024-0815.thb4");
+      }
+    }
   }
 
   if (GetParam() == Fault::ReadOnly) {

@@ -2,7 +2,14 @@
 
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <atomic>
+#include <future>
+
+#include "platform/platform.h"
+#ifndef _WIN32
+#include <sys/stat.h>
+#endif
 #include <chrono>
 #include <mutex>
 #include <thread>
@@ -20,6 +27,11 @@ struct FakeNetwork {
   std::vector<MqttEndpoint> starts;
   int stops = 0;
   MqttTransportEvents* events = nullptr;
+  std::mutex gate;  ///< held by a test, it keeps every publish waiting
+  std::atomic<int> at_gate{0};
+  bool flush_result = true;
+  // While set, a transport's Stop waits for it: a client that takes its time to end.
+  std::shared_future<void> stop_gate;
 
   MqttTransportEvents* Events() {
     std::lock_guard<std::mutex> lock(mutex);
@@ -28,6 +40,10 @@ struct FakeNetwork {
   std::vector<MqttMessage> Published() {
     std::lock_guard<std::mutex> lock(mutex);
     return published;
+  }
+  int Stops() {
+    std::lock_guard<std::mutex> lock(mutex);
+    return stops;
   }
   void Clear() {
     std::lock_guard<std::mutex> lock(mutex);
@@ -42,22 +58,35 @@ class FakeTransport : public MqttTransport {
     std::lock_guard<std::mutex> lock(net_.mutex);
     net_.starts.push_back(endpoint);
     net_.events = &events;
+    mine_ = &events;
     return true;
   }
   bool Publish(const std::string& topic, const std::string& payload) override {
+    ++net_.at_gate;
+    std::lock_guard<std::mutex> open(net_.gate);
     std::lock_guard<std::mutex> lock(net_.mutex);
     net_.published.push_back({topic, payload});
     return true;
   }
-  bool Flush(std::chrono::milliseconds) override { return true; }
+  bool Flush(std::chrono::milliseconds) override {
+    std::lock_guard<std::mutex> lock(net_.mutex);
+    return net_.flush_result;
+  }
   void Stop() override {
+    std::shared_future<void> gate;
+    {
+      std::lock_guard<std::mutex> lock(net_.mutex);
+      gate = net_.stop_gate;
+    }
+    if (gate.valid()) gate.wait();
     std::lock_guard<std::mutex> lock(net_.mutex);
     ++net_.stops;
-    net_.events = nullptr;
+    if (net_.events == mine_) net_.events = nullptr;
   }
 
  private:
   FakeNetwork& net_;
+  MqttTransportEvents* mine_ = nullptr;
 };
 
 bool WaitUntil(const std::function<bool()>& done) {
@@ -78,7 +107,7 @@ MqttConfig Config() {
   return c;
 }
 
-const MqttDevice kDevice{"S", "Office", "Tavrel probe", "1.0.0.0"};
+const MqttDevice kDevice{"S", "Office", "Tavrel probe", "1.0.0.0", "kitchen"};
 
 MqttReading Reading(float temp, MqttAlarm alarm = MqttAlarm::None) {
   MqttReading r;
@@ -91,6 +120,11 @@ MqttReading Reading(float temp, MqttAlarm alarm = MqttAlarm::None) {
 
 class MqttLinkTest : public ::testing::Test {
  protected:
+  // A client that was not connected ends after the link without being waited for; it uses `net`.
+  ~MqttLinkTest() override {
+    link.Stop();
+    link.WaitForEndedClients(10s);
+  }
   MqttLink::TransportFactory Factory() {
     return [this] {
       ++made;
@@ -102,6 +136,27 @@ class MqttLinkTest : public ::testing::Test {
     net.Events()->Connected();
     ASSERT_TRUE(WaitUntil([&] { return link.IsConnected(); }));
   }
+  // The `n`th client started (its events are the ones in `net`) and connects.
+  void ConnectNth(size_t n) {
+    ASSERT_TRUE(WaitUntil([&] {
+      std::lock_guard<std::mutex> lock(net.mutex);
+      return net.starts.size() == n;
+    }));
+    Connect();
+  }
+  std::vector<std::string> FileLines(const std::string& path) {
+    std::vector<std::string> out;
+    // Through the program's reader, which lets others replace the file while it reads: a test's
+    // own polling must not make the link's replace of it fail on Windows.
+    std::string text;
+    (void)platform::ReadFile(path, &text);
+    for (size_t at = 0; at < text.size();) {
+      const size_t end = text.find('\n', at);
+      out.push_back(text.substr(at, end - at));
+      at = end == std::string::npos ? text.size() : end + 1;
+    }
+    return out;
+  }
   std::vector<std::string> States() {
     std::vector<std::string> out;
     for (const MqttMessage& m : net.Published())
@@ -112,6 +167,11 @@ class MqttLinkTest : public ::testing::Test {
     for (const MqttMessage& m : net.Published())
       if (m.topic == topic && m.payload == payload) return true;
     return false;
+  }
+  // Stop returns at once; the client says "offline" and ends on a thread of its own.
+  void StopAndWait() {
+    link.Stop();
+    ASSERT_TRUE(link.WaitForEndedClients(10s));
   }
   std::vector<std::string> Lines() {
     std::lock_guard<std::mutex> lock(lines_mutex);
@@ -133,12 +193,13 @@ class MqttLinkTest : public ::testing::Test {
 TEST_F(MqttLinkTest, AnnouncesAfterConnectingAndSendsNoStateBeforeTheFirstReading) {
   link.Configure(Config(), kDevice);
   Connect();
-  ASSERT_TRUE(WaitUntil([&] { return net.Published().size() == 6; }));
+  ASSERT_TRUE(WaitUntil([&] { return net.Published().size() == 8; }));
   const std::vector<MqttMessage> p = net.Published();
   EXPECT_EQ(p[0], (MqttMessage{"tavrel/S/availability", "online"}));
   EXPECT_EQ(p[1], (MqttMessage{"tavrel/S/probe", "online"})) << "before the entities that depend on it";
-  EXPECT_EQ(p[2].topic, "homeassistant/sensor/tavrel_S_temperature/config");
-  EXPECT_EQ(p[5].topic, "homeassistant/binary_sensor/tavrel_S_alarm_humidity/config");
+  EXPECT_EQ(p[2].topic, "homeassistant/sensor/tavrel_kitchen_S_temperature/config");
+  EXPECT_EQ(p[5].topic, "homeassistant/binary_sensor/tavrel_kitchen_S_alarm_humidity/config");
+  EXPECT_EQ(p[7].topic, "homeassistant/sensor/tavrel_kitchen_S_absolute_humidity/config");
   EXPECT_TRUE(States().empty());
 
   link.Offer(Reading(21.5f), 1000);
@@ -164,7 +225,7 @@ TEST_F(MqttLinkTest, StateAtMostOncePerIntervalAndAtOnceWhenAnAlarmStartsOrEnds)
   link.Offer(Reading(25.0f), 136600);  // and ends
   ASSERT_TRUE(WaitUntil([&] { return States().size() == 4; }));
   link.Offer(Reading(25.5f), 138800);
-  link.Stop();
+  StopAndWait();
 
   const std::vector<std::string> s = States();
   ASSERT_EQ(s.size(), 4u);
@@ -199,11 +260,11 @@ TEST_F(MqttLinkTest, ProbeLostAndBackGoOutAtOnce) {
   ASSERT_TRUE(WaitUntil([&] { return States().size() == 1; }));
   link.Offer(Reading(21.0f), 106600);  // back
   ASSERT_TRUE(WaitUntil([&] { return States().size() == 2; }));
-  link.Stop();
+  StopAndWait();
   const std::vector<MqttMessage> p = net.Published();
   ASSERT_EQ(p.size(), 5u);
   EXPECT_EQ(p[0], (MqttMessage{"tavrel/S/probe", "offline"}));
-  EXPECT_NE(p[1].payload.find("\"probe\":\"lost\",\"age\":300}"), std::string::npos) << p[1].payload;
+  EXPECT_NE(p[1].payload.find("\"probe\":\"lost\",\"age\":300,"), std::string::npos) << p[1].payload;
   EXPECT_EQ(p[2], (MqttMessage{"tavrel/S/probe", "online"}));
   EXPECT_NE(p[3].payload.find("\"temperature\":21.0,"), std::string::npos) << p[3].payload;
   EXPECT_NE(p[3].payload.find("\"probe\":\"ok\""), std::string::npos) << p[3].payload;
@@ -223,17 +284,32 @@ TEST_F(MqttLinkTest, AfterReconnectingOnlyTheNewestStateGoesOut) {
   link.Offer(Reading(22.0f), 4400);
   link.Offer(Reading(23.0f), 40000);
   link.Offer(Reading(23.5f), 42200);
-  std::this_thread::sleep_for(50ms);
+  ASSERT_TRUE(WaitUntil([&] { return link.Idle(); }));
   EXPECT_TRUE(net.Published().empty());
 
   net.Events()->Connected();
   ASSERT_TRUE(WaitUntil([&] { return States().size() == 1; }));
-  std::this_thread::sleep_for(50ms);
+  // Nothing is left to go out once the publisher waits: a piled-up state would have gone by then.
+  ASSERT_TRUE(WaitUntil([&] { return link.Idle(); }));
   const std::vector<MqttMessage> p = net.Published();
-  ASSERT_EQ(p.size(), 7u);
+  ASSERT_EQ(p.size(), 9u);
   EXPECT_EQ(p[0], (MqttMessage{"tavrel/S/availability", "online"}));
-  EXPECT_EQ(p[6].topic, "tavrel/S/state");
-  EXPECT_NE(p[6].payload.find("\"temperature\":23.5"), std::string::npos) << p[6].payload;
+  EXPECT_EQ(p[8].topic, "tavrel/S/state");
+  EXPECT_NE(p[8].payload.find("\"temperature\":23.5"), std::string::npos) << p[8].payload;
+}
+
+TEST_F(MqttLinkTest, IdleOnlyOnceEverythingDueHasGoneToTheTransport) {
+  link.Configure(Config(), kDevice);
+  ASSERT_TRUE(WaitUntil([&] { return net.Events() != nullptr; }));
+  ASSERT_TRUE(WaitUntil([&] { return link.Idle(); }));  // not connected: nothing to send
+  std::unique_lock<std::mutex> held(net.gate);
+  net.Events()->Connected();
+  EXPECT_FALSE(link.Idle()) << "the announcement is due";
+  ASSERT_TRUE(WaitUntil([&] { return net.at_gate > 0; }));
+  EXPECT_FALSE(link.Idle()) << "the announcement is on its way";
+  held.unlock();
+  ASSERT_TRUE(WaitUntil([&] { return link.Idle(); }));
+  EXPECT_EQ(net.Published().size(), 8u) << "availability, probe and six configs";
 }
 
 TEST_F(MqttLinkTest, WithoutDiscoveryOnlyAvailabilityAndState) {
@@ -243,7 +319,7 @@ TEST_F(MqttLinkTest, WithoutDiscoveryOnlyAvailabilityAndState) {
   link.Configure(c, kDevice);
   Connect();
   ASSERT_TRUE(WaitUntil([&] { return States().size() == 1; }));
-  link.Stop();
+  StopAndWait();
   const std::vector<MqttMessage> p = net.Published();
   ASSERT_EQ(p.size(), 4u);
   EXPECT_EQ(p[0].payload, "online");
@@ -256,7 +332,8 @@ TEST_F(MqttLinkTest, StatusLinesOncePerChangeOfTheConnectionsState) {
   link.Configure(Config(), kDevice);
   ASSERT_TRUE(WaitUntil([&] { return net.Events() != nullptr; }));
   net.Events()->Failed(MqttFailure::Unreachable, "Connection refused");
-  net.Events()->Failed(MqttFailure::Unreachable, "Connection refused");
+  // Retries whose reason is worded otherwise are still the same state.
+  net.Events()->Failed(MqttFailure::Unreachable, "no answer from the broker within 30 s");
   net.Events()->Failed(MqttFailure::Refused, "Connection Refused: not authorised.");
   net.Events()->Failed(MqttFailure::Refused, "Connection Refused: not authorised.");
   Connect();
@@ -264,7 +341,7 @@ TEST_F(MqttLinkTest, StatusLinesOncePerChangeOfTheConnectionsState) {
   net.Events()->Failed(MqttFailure::Unreachable, "Connection refused");
   net.Events()->Failed(MqttFailure::Unreachable, "Connection refused");
   net.Events()->Connected();
-  link.Stop();
+  StopAndWait();
   EXPECT_EQ(Lines(), (std::vector<std::string>{
                          "MQTT cannot reach broker 127.0.0.1:1883: Connection refused; retrying with a growing pause",
                          "MQTT broker 127.0.0.1:1883 refused the connection: Connection Refused: not authorised.; "
@@ -285,7 +362,7 @@ TEST_F(MqttLinkTest, ThePasswordComesFromItsFileAndIsNeverReported) {
   link.Configure(c, kDevice);
   Connect();
   net.Events()->Failed(MqttFailure::Refused, "Connection Refused: not authorised.");
-  link.Stop();
+  StopAndWait();
   ASSERT_EQ(net.starts.size(), 1u);
   EXPECT_EQ(net.starts[0].username, "tavrel");
   EXPECT_TRUE(net.starts[0].has_password);
@@ -304,8 +381,10 @@ TEST_F(MqttLinkTest, AnUnreadablePasswordOrCaFileKeepsMqttOffWithOneMessage) {
     link.Configure(c, kDevice);  // read again: no second message
     EXPECT_EQ(made, 0);
     ASSERT_EQ(Lines().size(), 1u);
-    EXPECT_EQ(Lines()[0].find("MQTT stays off: cannot read the "), 0u) << Lines()[0];
+    EXPECT_EQ(Lines()[0].find("MQTT stays off: cannot "), 0u) << Lines()[0];
     EXPECT_NE(Lines()[0].find(dir / "missing"), std::string::npos);
+    // What happens next: nothing until the configuration is read again.
+    EXPECT_NE(Lines()[0].find("; fix it, then Help > Read configuration from file"), std::string::npos);
     std::lock_guard<std::mutex> lock(lines_mutex);
     lines.clear();
     link.Configure(MqttConfig{}, kDevice);
@@ -315,21 +394,23 @@ TEST_F(MqttLinkTest, AnUnreadablePasswordOrCaFileKeepsMqttOffWithOneMessage) {
 TEST_F(MqttLinkTest, ReconnectsOnlyWhenTheSettingsChangedAndSaysOfflineFirst) {
   link.Configure(Config(), kDevice);
   Connect();
-  ASSERT_TRUE(WaitUntil([&] { return net.Published().size() == 6; }));
+  ASSERT_TRUE(WaitUntil([&] { return net.Published().size() == 8; }));
   link.Configure(Config(), kDevice);  // "Read configuration from file" with nothing changed
-  std::this_thread::sleep_for(50ms);
+  ASSERT_TRUE(WaitUntil([&] { return link.Idle(); }));
   EXPECT_EQ(made, 1);
 
   MqttConfig c = Config();
   c.topic = "home/office";
   link.Configure(c, kDevice);
   ASSERT_TRUE(WaitUntil([&] { return made == 2; }));
+  ASSERT_TRUE(link.WaitForEndedClients(10s));
   EXPECT_TRUE(Has("tavrel/S/availability", "offline"));
-  EXPECT_EQ(net.stops, 1);
+  EXPECT_EQ(net.Stops(), 1);
   EXPECT_EQ(net.starts.back().will_topic, "home/office/availability");
 
   link.Configure(MqttConfig{}, kDevice);  // Host removed
-  EXPECT_EQ(net.stops, 2);
+  ASSERT_TRUE(link.WaitForEndedClients(10s));
+  EXPECT_EQ(net.Stops(), 2);
   EXPECT_EQ(Lines().back(), "MQTT off");
 }
 
@@ -357,9 +438,180 @@ TEST_F(MqttLinkTest, AfterAFailedTlsHandshakeTheNextReadOfTheSettingsTriesAgain)
   net.Events()->Failed(MqttFailure::Tls, "certificate verify failed");
   ASSERT_TRUE(WaitUntil([&] { return !Lines().empty(); }));
   EXPECT_EQ(Lines()[0],
-            "MQTT cannot set up TLS with broker 127.0.0.1:1883: certificate verify failed; trying again at the next "
-            "read of the configuration");
+            "MQTT cannot set up TLS with broker 127.0.0.1:1883: certificate verify failed; MQTT stays off until the "
+            "configuration is read again (Help > Read configuration from file)");
   link.Configure(Config(), kDevice);  // unchanged, but not connected
   ASSERT_TRUE(WaitUntil([&] { return made == 2; }));
-  EXPECT_EQ(net.stops, 1);
+  ASSERT_TRUE(link.WaitForEndedClients(10s));
+  EXPECT_EQ(net.Stops(), 1);
+}
+
+TEST_F(MqttLinkTest, SettingsMqttCannotCarryKeepItOffInWords) {
+  MqttConfig c = Config();
+  c.client_id = "caf\xE9";
+  link.Configure(c, kDevice);
+  EXPECT_EQ(made, 0);
+  EXPECT_EQ(Lines(),
+            std::vector<std::string>{"MQTT stays off: ClientId in [MQTT] is not valid UTF-8 text; fix it, then "
+                                     "Help > Read configuration from file"});
+}
+
+#ifndef _WIN32
+TEST_F(MqttLinkTest, APasswordFileOthersCanReadIsUsedWithOneWarning) {
+  TempDir dir;
+  WriteWholeFile(dir / "pw", "s3cret\n");
+  ASSERT_EQ(chmod((dir / "pw").c_str(), 0644), 0);
+  MqttConfig c = Config();
+  c.password_file = dir / "pw";
+  link.Configure(c, kDevice);
+  Connect();
+  link.Configure(c, kDevice);  // read again: said once
+  c.topic = "other";
+  link.Configure(c, kDevice);
+  ASSERT_TRUE(WaitUntil([&] { return made == 2; }));
+  const std::string warning = "MQTT: the password file " + (dir / "pw") +
+                              " can be read by other users; it is used, but make it yours alone: chmod 600 " +
+                              (dir / "pw");
+  EXPECT_EQ(Lines(), (std::vector<std::string>{warning, "MQTT connected to broker 127.0.0.1:1883"}));
+  EXPECT_TRUE(net.starts[0].has_password);
+
+  ASSERT_EQ(chmod((dir / "pw").c_str(), 0600), 0);
+  TempDir other;
+  WriteWholeFile(other / "pw", "s3cret\n");
+  ASSERT_EQ(chmod((other / "pw").c_str(), 0600), 0);
+  c.password_file = other / "pw";
+  link.Configure(c, kDevice);
+  ASSERT_TRUE(WaitUntil([&] { return made == 3; }));
+  EXPECT_EQ(Lines().size(), 2u);
+}
+#endif
+
+// Nothing the link does waits for a client to end: a client whose end takes long (a name lookup
+// under way) ends on a thread of its own, and the end of the link waits for it no longer than
+// kEndWait. The gate opens only after the calls returned: had they waited, the test would hang.
+TEST_F(MqttLinkTest, StoppingAndReconfiguringNeverWaitForTheOldClient) {
+  std::promise<void> gate;
+  net.stop_gate = gate.get_future().share();
+  link.Configure(Config(), kDevice);
+  Connect();
+  MqttConfig c = Config();
+  c.topic = "home/office";
+  link.Configure(c, kDevice);  // the old client cannot end yet
+  ConnectNth(2);               // the new one works meanwhile
+  ASSERT_TRUE(WaitUntil([&] { return Has("home/office/availability", "online"); }));
+  link.Stop();
+  link.Configure(MqttConfig{}, kDevice);
+  EXPECT_EQ(net.Stops(), 0);
+  EXPECT_FALSE(link.WaitForEndedClients(50ms));
+  gate.set_value();
+  EXPECT_TRUE(link.WaitForEndedClients(10s));
+  EXPECT_EQ(net.Stops(), 2);
+}
+
+TEST(MqttLinkEnd, WaitsForAClientThatCannotEndNoLongerThanTheBound) {
+  FakeNetwork net;
+  std::promise<void> gate;
+  net.stop_gate = gate.get_future().share();
+  {
+    MqttLink link([&net] { return std::make_unique<FakeTransport>(net); }, nullptr);
+    link.Configure(Config(), kDevice);
+    ASSERT_TRUE(WaitUntil([&] { return net.Events() != nullptr; }));
+    net.Events()->Connected();
+    ASSERT_TRUE(WaitUntil([&] { return link.IsConnected(); }));
+  }
+  // The link is gone; its client still ends on its own thread and may report nothing to it.
+  EXPECT_EQ(net.Stops(), 0);
+  const std::vector<MqttMessage> published = net.Published();
+  EXPECT_TRUE(std::any_of(published.begin(), published.end(), [](const MqttMessage& m) {
+    return m == MqttMessage{"tavrel/S/availability", "offline"};
+  }));
+  gate.set_value();
+  EXPECT_TRUE(WaitUntil([&] { return net.Stops() == 1; }));
+}
+
+namespace {
+
+std::vector<std::string> ConfigTopicsOf(const std::string& node) {
+  std::vector<std::string> out;
+  for (const char* e : {"sensor/tavrel_%s_S_temperature", "sensor/tavrel_%s_S_humidity",
+                        "binary_sensor/tavrel_%s_S_alarm_temperature", "binary_sensor/tavrel_%s_S_alarm_humidity",
+                        "sensor/tavrel_%s_S_dew_point", "sensor/tavrel_%s_S_absolute_humidity"}) {
+    std::string t = std::string("homeassistant/") + e + "/config";
+    t.replace(t.find("%s"), 2, node);
+    out.push_back(t);
+  }
+  return out;
+}
+
+}  // namespace
+
+// The topics of the configs published last are remembered beside the chart file; once connected,
+// the ones a change left behind get an empty retained message, which Home Assistant takes as
+// "remove this entity".
+TEST_F(MqttLinkTest, ConfigsAChangeLeftBehindAreClearedOnceConnected) {
+  TempDir dir;
+  const std::string file = dir / "S.mqtt-discovery";
+  const std::string header = "# Tavrel: MQTT discovery configs published last\n";
+  MqttConfig c = Config();
+  c.discovery_state_file = file;
+  auto cleared = [&] {
+    std::vector<std::string> out;
+    for (const MqttMessage& m : net.Published())
+      if (m.payload.empty()) out.push_back(m.topic);
+    return out;
+  };
+  auto remembered = [&] {
+    std::vector<std::string> topics;
+    for (const std::string& line : FileLines(file))
+      if (line.rfind('#', 0) != 0) topics.push_back(line);
+    return topics;
+  };
+
+  // Nothing remembered: what earlier versions published, under ids from the serial alone, goes.
+  link.Configure(c, kDevice);
+  Connect();
+  const std::vector<std::string> legacy = MqttLegacyDiscoveryTopics("homeassistant", "S");
+  ASSERT_TRUE(WaitUntil([&] { return remembered() == ConfigTopicsOf("kitchen"); }));
+  EXPECT_EQ(cleared(), legacy);
+  net.Clear();
+
+  // Another node: another device; the old one's configs go.
+  MqttDevice moved = kDevice;
+  moved.node = "cellar";
+  link.Configure(c, moved);
+  ConnectNth(2);
+  ASSERT_TRUE(WaitUntil([&] { return remembered() == ConfigTopicsOf("cellar"); }));
+  EXPECT_EQ(cleared(), ConfigTopicsOf("kitchen"));
+  net.Clear();
+
+  // The broker does not take the clearing: the old topics stay remembered, for the next connect.
+  {
+    std::lock_guard<std::mutex> lock(net.mutex);
+    net.flush_result = false;
+  }
+  c.discovery = false;
+  link.Configure(c, moved);
+  ConnectNth(3);
+  ASSERT_TRUE(WaitUntil([&] { return cleared() == ConfigTopicsOf("cellar"); }));
+  EXPECT_EQ(remembered(), ConfigTopicsOf("cellar"));
+  net.Events()->Failed(MqttFailure::Lost, "gone");
+  ASSERT_TRUE(WaitUntil([&] { return !link.IsConnected(); }));
+  net.Clear();
+  net.Events()->Connected();
+  ASSERT_TRUE(WaitUntil([&] { return cleared() == ConfigTopicsOf("cellar"); }));
+  {
+    std::lock_guard<std::mutex> lock(net.mutex);
+    net.flush_result = true;
+  }
+  ASSERT_TRUE(WaitUntil([&] { return remembered().empty(); }));
+  EXPECT_EQ(ReadWholeFile(file), header);
+  net.Clear();
+
+  // A file that is not such a file counts as nothing published before.
+  WriteWholeFile(file, "homeassistant/sensor/boiler/config\n");
+  c.discovery = true;
+  link.Configure(c, kDevice);
+  ConnectNth(4);
+  ASSERT_TRUE(WaitUntil([&] { return remembered() == ConfigTopicsOf("kitchen"); }));
+  EXPECT_EQ(cleared(), legacy);
 }

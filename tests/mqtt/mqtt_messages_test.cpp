@@ -10,7 +10,7 @@ using nlohmann::json;
 
 namespace {
 
-const MqttDevice kDevice{"TSIM-2024/0815", "Office", "Tavrel probe", "1.0.0.0"};
+const MqttDevice kDevice{"TSIM-2024/0815", "Office", "Tavrel probe", "1.0.0.0", "kitchen"};
 
 json Parse(const std::string& text) {
   return json::parse(text);
@@ -26,7 +26,23 @@ TEST(MqttStateMessage, CarriesTheValuesAsJsonNumbersRoundedToTheHundredth) {
   r.alarm_humidity = MqttAlarm::None;
   EXPECT_EQ(MqttStateMessage(r, "TSIM-2024/0815", "2024-03-14T10:15:00+01:00"),
             R"({"temperature":21.5,"humidity":45.1,"time":"2024-03-14T10:15:00+01:00","serial":"TSIM-2024/0815",)"
-            R"("alarm_temperature":"high","alarm_humidity":"none","probe":"ok","age":0})");
+            R"("alarm_temperature":"high","alarm_humidity":"none","probe":"ok","age":0,"dew_point":9.1,)"
+            R"("absolute_humidity":8.49})");
+}
+
+TEST(MqttStateMessage, DerivedValuesOnlyWithAHumidityAboveZero) {
+  MqttReading r;
+  r.temperature = -10;
+  r.humidity = 80;
+  const json j = Parse(MqttStateMessage(r, "S", "t"));
+  EXPECT_DOUBLE_EQ(j["dew_point"].get<double>(), -12.8);
+  EXPECT_DOUBLE_EQ(j["absolute_humidity"].get<double>(), 1.89);
+  for (float humidity : {0.0f, -1.5f, std::nanf("")}) {
+    r.humidity = humidity;
+    const json k = Parse(MqttStateMessage(r, "S", "t"));
+    EXPECT_FALSE(k.contains("dew_point")) << humidity;
+    EXPECT_FALSE(k.contains("absolute_humidity")) << humidity;
+  }
 }
 
 TEST(MqttStateMessage, ALostProbeSaysSoWithTheAgeOfItsLastValues) {
@@ -79,19 +95,48 @@ TEST(MqttAlarmOf, NamesTheAlarmAsTheIndicatorShowsIt) {
   EXPECT_STREQ(MqttAlarmText(MqttAlarm::Low), "low");
 }
 
-TEST(MqttIds, OnlyLettersDigitsUnderscoreAndHyphenSurvive) {
+TEST(MqttIds, ReplacedCharactersAddTheHashOfTheOriginalSoNoTwoTextsBecomeOne) {
   const std::pair<std::string, std::string> cases[] = {
-      {"TSIM-2024/0815", "TSIM-2024_0815"},
-      {"a+b#c", "a_b_c"},
-      {"q\"u\\o te.", "q_u_o_te_"},
+      {"sht3x-i2c-1-0044", "sht3x-i2c-1-0044"},  // nothing replaced: as it is
+      {"TSIM-2024/0815", "TSIM-2024_0815_6ea91144"},
+      // These three were one id before.
+      {"A+B", "A_B_9660c2a5"},
+      {"A_B", "A_B_9d8fceb1"},
+      {"A B", "A_B_546d26b2"},
+      {"TEMPerHUM_V4.1-usb-1-2", "TEMPerHUM_V4_1-usb-1-2_a4c4b8f6"},
       {"Gr\xC3\xBC\xC3\x9F"
        "e",
-       "Gr__e"},  // one "_" per character, not per byte
-      {"\xE2\x82\xAC", "_"},
-      {"", "_"},
+       "Gr__e_b8226e38"},  // one "_" per character, not per byte
+      {"x\xFF", "x__d262ace8"},
+      {"", "_811c9dc5"},
   };
   for (const auto& [in, want] : cases)
     EXPECT_EQ(MqttIdPart(in), want) << in;
+  // The hash is FNV-1a with 32 bits, as its published test vectors show.
+  EXPECT_EQ(MqttFnv1a32(""), 0x811C9DC5u);
+  EXPECT_EQ(MqttFnv1a32("a"), 0xE40C292Cu);
+  EXPECT_EQ(MqttFnv1a32("foobar"), 0xBF9CF968u);
+}
+
+TEST(MqttIds, DeviceIdsCarryTheNodeAndEntityIdsAreHomeAssistantSlugs) {
+  EXPECT_EQ(MqttDeviceId("kitchen", "sht3x-i2c-1-0044"), "tavrel_kitchen_sht3x-i2c-1-0044");
+  EXPECT_EQ(MqttDeviceId("room/1", "S"), "tavrel_room_1_d28070da_S");
+  EXPECT_NE(MqttDeviceId("room/1", "S"), MqttDeviceId("room+1", "S"));
+  EXPECT_NE(MqttDeviceId("kitchen", "S"), MqttDeviceId("cellar", "S"));
+  const std::pair<std::string, std::string> slugs[] = {
+      {"tavrel_kitchen_sht3x-i2c-1-0044_temperature", "tavrel_kitchen_sht3x_i2c_1_0044_temperature"},
+      {"tavrel_Room_1_d28070da_S", "tavrel_room_1_d28070da_s"},
+      {"__a--b__", "a_b"},
+      {"-_-", "tavrel"},
+  };
+  for (const auto& [in, want] : slugs)
+    EXPECT_EQ(MqttEntitySlug(in), want) << in;
+  // What earlier versions made of a serial, to find what they left behind.
+  EXPECT_EQ(MqttLegacyIdPart("TSIM-2024/0815"), "TSIM-2024_0815");
+  EXPECT_EQ(MqttLegacyIdPart("Gr\xC3\xBC\xC3\x9F"
+                             "e"),
+            "Gr__e");
+  EXPECT_EQ(MqttLegacyIdPart(""), "_");
 }
 
 TEST(MqttTopics, ConfiguredTopicsLoseWildcardsAndOuterSlashes) {
@@ -147,39 +192,43 @@ TEST(MqttTime, LocalTimeOfAMomentFollowsTheTimeZone) {
 
 TEST(MqttDiscovery, OneRetainableConfigPerEntityPointingAtTheStateAndAvailability) {
   const std::vector<MqttMessage> messages =
-      MqttDiscoveryMessages("homeassistant", "tavrel/TSIM-2024-0815", kDevice, 120);
-  ASSERT_EQ(messages.size(), 4u);
+      MqttDiscoveryMessages("homeassistant", "tavrel/kitchen/TSIM-2024-0815", kDevice, 120);
+  ASSERT_EQ(messages.size(), 6u);
+  const std::string id = "tavrel_kitchen_TSIM-2024_0815_6ea91144";
   struct Want {
-    std::string topic, device_class, unit, key;
+    std::string component, device_class, unit, key;
   };
   const Want want[] = {
-      {"homeassistant/sensor/tavrel_TSIM-2024_0815_temperature/config", "temperature", "\u00B0C", "temperature"},
-      {"homeassistant/sensor/tavrel_TSIM-2024_0815_humidity/config", "humidity", "%", "humidity"},
-      {"homeassistant/binary_sensor/tavrel_TSIM-2024_0815_alarm_temperature/config", "problem", "",
-       "alarm_temperature"},
-      {"homeassistant/binary_sensor/tavrel_TSIM-2024_0815_alarm_humidity/config", "problem", "", "alarm_humidity"},
+      {"sensor", "temperature", "\u00B0C", "temperature"},   {"sensor", "humidity", "%", "humidity"},
+      {"binary_sensor", "problem", "", "alarm_temperature"}, {"binary_sensor", "problem", "", "alarm_humidity"},
+      {"sensor", "temperature", "\u00B0C", "dew_point"},     {"sensor", "", "g/m\u00B3", "absolute_humidity"},
   };
-  for (size_t i = 0; i < 4; ++i) {
-    SCOPED_TRACE(want[i].topic);
-    EXPECT_EQ(messages[i].topic, want[i].topic);
+  for (size_t i = 0; i < 6; ++i) {
+    SCOPED_TRACE(want[i].key);
+    EXPECT_EQ(messages[i].topic, "homeassistant/" + want[i].component + "/" + id + "_" + want[i].key + "/config");
     const json c = Parse(messages[i].payload);
-    EXPECT_EQ(c["device_class"], want[i].device_class);
-    EXPECT_EQ(c["unique_id"], "tavrel_TSIM-2024_0815_" + want[i].key);
-    EXPECT_EQ(c["state_topic"], "tavrel/TSIM-2024-0815/state");
+    if (want[i].device_class.empty())
+      EXPECT_FALSE(c.contains("device_class"));  // none: a plain number with its unit
+    else
+      EXPECT_EQ(c["device_class"], want[i].device_class);
+    EXPECT_EQ(c["unique_id"], id + "_" + want[i].key);
+    EXPECT_EQ(c["default_entity_id"], want[i].component + ".tavrel_kitchen_tsim_2024_0815_6ea91144_" + want[i].key);
+    EXPECT_FALSE(c.contains("object_id"));
+    EXPECT_EQ(c["state_topic"], "tavrel/kitchen/TSIM-2024-0815/state");
     // Available only while the program runs and its probe answers; a value not renewed expires.
     EXPECT_FALSE(c.contains("availability_topic"));
     EXPECT_EQ(c["availability"],
-              json::parse(R"([{"topic":"tavrel/TSIM-2024-0815/availability","payload_available":"online",)"
+              json::parse(R"([{"topic":"tavrel/kitchen/TSIM-2024-0815/availability","payload_available":"online",)"
                           R"("payload_not_available":"offline"},)"
-                          R"({"topic":"tavrel/TSIM-2024-0815/probe","payload_available":"online",)"
+                          R"({"topic":"tavrel/kitchen/TSIM-2024-0815/probe","payload_available":"online",)"
                           R"("payload_not_available":"offline"}])"));
     EXPECT_EQ(c["availability_mode"], "all");
     EXPECT_EQ(c["expire_after"], 120);
     EXPECT_NE(c["value_template"].get<std::string>().find("value_json." + want[i].key), std::string::npos);
-    EXPECT_EQ(c["device"]["identifiers"], json::array({"tavrel_TSIM-2024_0815"}));
-    EXPECT_EQ(c["device"]["name"], "Office");
-    EXPECT_EQ(c["device"]["model"], "Tavrel probe");
-    EXPECT_EQ(c["device"]["sw_version"], "1.0.0.0");
+    EXPECT_EQ(c["device"], json::parse(R"({"identifiers":["tavrel_kitchen_TSIM-2024_0815_6ea91144"],"name":"Office",)"
+                                       R"("manufacturer":"Quarvenn","model":"Tavrel probe",)"
+                                       R"("serial_number":"TSIM-2024/0815","sw_version":"1.0.0.0"})"));
+    EXPECT_EQ(c["origin"], json::parse(R"({"name":"Tavrel","sw_version":"1.0.0.0"})"));
     if (want[i].unit.empty()) {
       EXPECT_FALSE(c.contains("unit_of_measurement"));
       EXPECT_FALSE(c.contains("state_class"));
@@ -190,8 +239,24 @@ TEST(MqttDiscovery, OneRetainableConfigPerEntityPointingAtTheStateAndAvailabilit
   }
 }
 
+// The same sensor in two rooms: two devices, whatever else their settings share.
+TEST(MqttDiscovery, TheSameSerialOnTwoNodesGivesTwoDevicesWithDistinctIds) {
+  MqttDevice other = kDevice;
+  other.node = "cellar";
+  const std::vector<MqttMessage> a = MqttDiscoveryMessages("homeassistant", "t", kDevice, 90);
+  const std::vector<MqttMessage> b = MqttDiscoveryMessages("homeassistant", "t", other, 90);
+  ASSERT_EQ(a.size(), b.size());
+  for (size_t i = 0; i < a.size(); ++i) {
+    EXPECT_NE(a[i].topic, b[i].topic);
+    EXPECT_NE(Parse(a[i].payload)["unique_id"], Parse(b[i].payload)["unique_id"]);
+    EXPECT_NE(Parse(a[i].payload)["device"]["identifiers"], Parse(b[i].payload)["device"]["identifiers"]);
+  }
+}
+
 TEST(MqttDiscovery, OddNamesAndSerialsKeepTopicsAndIdsValid) {
-  const MqttDevice device{"x/y+z#\"\xC3\xA4", "Caf\xC3\xA9 \"main\" \\ room", "m", "v"};
+  const MqttDevice device{"x/y+z#\"\xC3\xA4", "Caf\xC3\xA9 \"main\" \\ room", "m", "v",
+                          "n\xC3\xB6"
+                          "de/+#"};
   for (const MqttMessage& m : MqttDiscoveryMessages("ha", "t", device, 90)) {
     SCOPED_TRACE(m.topic);
     EXPECT_EQ(m.topic.find_first_of("+#\"\\"), std::string::npos);
@@ -200,9 +265,23 @@ TEST(MqttDiscovery, OddNamesAndSerialsKeepTopicsAndIdsValid) {
     EXPECT_EQ(c["unique_id"].get<std::string>().find_first_not_of(
                   "abcdefghijklmnopqrstuvwxyzABCDEFGHIJKLMNOPQRSTUVWXYZ0123456789_-"),
               std::string::npos);
+    const std::string entity = c["default_entity_id"];
+    EXPECT_EQ(entity.substr(entity.find('.') + 1).find_first_not_of("abcdefghijklmnopqrstuvwxyz0123456789_"),
+              std::string::npos)
+        << entity;
     EXPECT_EQ(c["device"]["name"], "Caf\xC3\xA9 \"main\" \\ room");
   }
-  // Without a name the device is called by its serial.
-  const json c = Parse(MqttDiscoveryMessages("ha", "t", {"S/1", "", "m", "v"}, 90)[0].payload);
-  EXPECT_EQ(c["device"]["name"], "S/1");
+  // Without a name the device is called by its serial and its machine.
+  const json c = Parse(MqttDiscoveryMessages("ha", "t", {"S/1", "", "m", "v", "kitchen"}, 90)[0].payload);
+  EXPECT_EQ(c["device"]["name"], "S/1 on kitchen");
+}
+
+TEST(MqttDiscovery, TheTopicsEarlierVersionsUsedComeFromTheSerialAlone) {
+  EXPECT_EQ(MqttLegacyDiscoveryTopics("homeassistant", "TSIM-2024/0815"),
+            (std::vector<std::string>{
+                "homeassistant/sensor/tavrel_TSIM-2024_0815_temperature/config",
+                "homeassistant/sensor/tavrel_TSIM-2024_0815_humidity/config",
+                "homeassistant/binary_sensor/tavrel_TSIM-2024_0815_alarm_temperature/config",
+                "homeassistant/binary_sensor/tavrel_TSIM-2024_0815_alarm_humidity/config",
+            }));
 }

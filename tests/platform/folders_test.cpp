@@ -138,8 +138,17 @@ TEST(CreateFolders, FailsWhenAFileIsInTheWay) {
   TempDir tmp;
   std::string file = Join(tmp.path(), "taken");
   WriteWholeFile(file, "x");
-  EXPECT_FALSE(platform::CreateFolders(file));
-  EXPECT_FALSE(platform::CreateFolders(Join(file, "below")));
+  const platform::FileResult taken = platform::CreateFolders(file);
+  EXPECT_FALSE(taken.ok);
+  EXPECT_EQ(taken.path, file);
+  EXPECT_EQ(platform::FileErrorText(taken), "something else of that name is in the way");
+  // Below a file the system's own code says why.
+  const std::string below = Join(Join(file, "below"), "deeper");
+  const platform::FileResult r = platform::CreateFolders(below);
+  EXPECT_FALSE(r.ok);
+  EXPECT_NE(r.error, 0);
+  EXPECT_TRUE(r.reason.empty());
+  EXPECT_EQ(r.path, below);
   EXPECT_TRUE(platform::FileExists(file));
   EXPECT_FALSE(platform::FolderExists(file));
   EXPECT_FALSE(platform::CreateFolders(""));

@@ -119,7 +119,8 @@ TEST(StartProgram, PassesEveryArgumentUnchangedWithoutWaiting) {
 
   ASSERT_TRUE(platform::StartProgram(echo.program, all));
   WriteWholeFile(out + ".go", "");
-  EXPECT_EQ(WaitForFile(out), Recorded(args));
+  // The child reads its arguments in the system's code page (UTF-8 here).
+  EXPECT_EQ(WaitForFile(out), platform::ToSystemCodePage(Recorded(args)));
 #ifndef _WIN32
   EXPECT_EQ(CountChildren(), 0);
 #endif

@@ -50,7 +50,7 @@ std::set<std::string> MentionedMetrics(const std::string& text) {
 
 TEST(PrometheusDocs, DashboardIsJsonWhoseQueriesNameOnlyServedMetrics) {
   const std::set<std::string> exported = ExportedMetrics();
-  ASSERT_EQ(exported.size(), 10u);
+  ASSERT_EQ(exported.size(), 12u);  // with the dew point and absolute humidity
 
   const nlohmann::json dashboard = nlohmann::json::parse(ReadWholeFile(kDocs + "tavrel-dashboard.json"));
   ASSERT_TRUE(dashboard.at("panels").is_array());
@@ -64,6 +64,11 @@ TEST(PrometheusDocs, DashboardIsJsonWhoseQueriesNameOnlyServedMetrics) {
       const std::string expr = target.at("expr");
       EXPECT_FALSE(MentionedMetrics(expr).empty()) << expr;
       queries += expr + "\n";
+      // The same kind of sensor in two rooms may have one serial: the machine tells them apart.
+      const std::string legend = target.at("legendFormat");
+      EXPECT_NE(legend.find("{{serial}}"), std::string::npos) << panel.at("title");
+      EXPECT_NE(legend.find("{{instance}}"), std::string::npos) << panel.at("title");
+      EXPECT_NE(expr.find("instance=~\"$instance\""), std::string::npos) << expr;
     }
   }
   for (const nlohmann::json& variable : dashboard.at("templating").at("list")) {

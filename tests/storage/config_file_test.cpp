@@ -40,6 +40,7 @@ Settings SampleSettings() {
   s.WindowY = 120;
   s.HttpPort = 8090;
   s.ProbeLostSeconds = 300;
+  s.DerivedValuesVisible = true;
   return s;
 }
 
@@ -67,6 +68,7 @@ TEST(SaveConfigFile, FreshFileHasTheKeysInSaveOrder) {
        "StoreValues=1\n"
        "ShowSVGchart=0\n"
        "ProbeLostSeconds=300\n"
+       "DerivedValuesVisible=1\n"
        "\n\n"
        "[Probes]\n"
        "12345/678Window-x=-8\n"
@@ -89,6 +91,7 @@ TEST(SaveConfigFile, FreshFileHasTheKeysInSaveOrder) {
        "StoreValues=1\n"
        "ShowSVGchart=0\n"
        "ProbeLostSeconds=300\n"
+       "DerivedValuesVisible=1\n"
        "\n\n"
        "[Probes]\n"
        "12345/678Window-x=-8\n"
@@ -183,6 +186,7 @@ TEST(SaveConfigFile, KeepsWhatTheUserTypedAndOtherProbesKeys) {
             "StoreValues=0\n"
             "ShowSVGchart=0\n"
             "ProbeLostSeconds=300\n"
+            "DerivedValuesVisible=1\n"
             "\n"
             "[Probes]\n"
             "999name=Cellar\n"
@@ -217,35 +221,41 @@ TEST(SaveProbeInfoFile, LeavesConfigurationAndOtherProbesAlone) {
   EXPECT_EQ(cellar.settings.WindowX, 0);
 }
 
-TEST(ConfigFile, SavedValuesReadBackUnchanged) {
-  for (char sep : {'.', ','}) {
-    TempDir dir;
-    const std::string file = dir / "Tavrel.ini";
-    const Settings s = SampleSettings();
-    ASSERT_TRUE(SaveConfigFile(file, s, false, false, kSerial, sep).ok);
-    ASSERT_TRUE(SaveProbeInfoFile(file, s, kSerial, sep).ok);
-    ConfigFileValues v = ReadConfigFile(file, kSerial, sep, 1);
-    const Settings& r = v.settings;
-    EXPECT_EQ(r.ChartUpdateTime, s.ChartUpdateTime);
-    EXPECT_EQ(r.AlarmHumiLow, s.AlarmHumiLow) << sep;
-    EXPECT_EQ(r.AlarmTempHigh, s.AlarmTempHigh) << sep;
-    EXPECT_EQ(r.TempMul, s.TempMul) << sep;
-    EXPECT_EQ(r.TempAdd, s.TempAdd) << sep;
-    EXPECT_EQ(r.HumiAdd, s.HumiAdd) << sep;
-    EXPECT_EQ(r.StoreMinute, s.StoreMinute);
-    EXPECT_EQ(r.ProbeLostSeconds, s.ProbeLostSeconds);
-    EXPECT_EQ(r.DefaultHttpPort, s.DefaultHttpPort);
-    EXPECT_EQ(r.HttpPort, s.HttpPort);
-    EXPECT_EQ(r.AlarmTempEnabled, true);
-    EXPECT_FALSE(v.chart_visible);
-    EXPECT_FALSE(v.store_values);
-    EXPECT_EQ(r.ProbeName, s.ProbeName);
-    EXPECT_EQ(r.ProbeDescription, s.ProbeDescription);
-    EXPECT_EQ(r.CalInfo, s.CalInfo);
-    EXPECT_EQ(r.WindowX, s.WindowX);
-    EXPECT_EQ(r.WindowY, s.WindowY);
-    EXPECT_EQ(r.DataPath, "");  // never written by a save
-  }
+// Under the locale of the save or under another one, as when a file saved on the desktop (de_DE)
+// is read by the service (C.UTF-8).
+TEST(ConfigFile, SavedValuesReadBackUnchangedWhateverTheLocale) {
+  for (char sep : {'.', ','})
+    for (char read_sep : {'.', ','}) {
+      SCOPED_TRACE(std::string("saved with ") + sep + ", read with " + read_sep);
+      TempDir dir;
+      const std::string file = dir / "Tavrel.ini";
+      const Settings s = SampleSettings();
+      ASSERT_TRUE(SaveConfigFile(file, s, false, false, kSerial, sep).ok);
+      ASSERT_TRUE(SaveProbeInfoFile(file, s, kSerial, sep).ok);
+      ConfigFileValues v = ReadConfigFile(file, kSerial, read_sep, 1);
+      EXPECT_TRUE(v.problems.empty()) << v.problems.front().text;
+      const Settings& r = v.settings;
+      EXPECT_EQ(r.ChartUpdateTime, s.ChartUpdateTime);
+      EXPECT_EQ(r.AlarmHumiLow, s.AlarmHumiLow) << sep;
+      EXPECT_EQ(r.AlarmTempHigh, s.AlarmTempHigh) << sep;
+      EXPECT_EQ(r.TempMul, s.TempMul) << sep;
+      EXPECT_EQ(r.TempAdd, s.TempAdd) << sep;
+      EXPECT_EQ(r.HumiAdd, s.HumiAdd) << sep;
+      EXPECT_EQ(r.StoreMinute, s.StoreMinute);
+      EXPECT_EQ(r.ProbeLostSeconds, s.ProbeLostSeconds);
+      EXPECT_TRUE(r.DerivedValuesVisible);
+      EXPECT_EQ(r.DefaultHttpPort, s.DefaultHttpPort);
+      EXPECT_EQ(r.HttpPort, s.HttpPort);
+      EXPECT_EQ(r.AlarmTempEnabled, true);
+      EXPECT_FALSE(v.chart_visible);
+      EXPECT_FALSE(v.store_values);
+      EXPECT_EQ(r.ProbeName, s.ProbeName);
+      EXPECT_EQ(r.ProbeDescription, s.ProbeDescription);
+      EXPECT_EQ(r.CalInfo, s.CalInfo);
+      EXPECT_EQ(r.WindowX, s.WindowX);
+      EXPECT_EQ(r.WindowY, s.WindowY);
+      EXPECT_EQ(r.DataPath, "");  // never written by a save
+    }
 }
 
 TEST(SaveProbeInfoFile, LineBreakInANameCannotAddKeys) {
@@ -274,19 +284,15 @@ TEST(ReadConfigFile, ProbeLostSecondsOutsideItsRangeTakesTheDefaultWithOneLine) 
     SCOPED_TRACE(c.value);
     TempDir dir;
     WriteWholeFile(dir / "Tavrel.ini", std::string("[Configuration]\nProbeLostSeconds=") + c.value + "\n");
-    testing::internal::CaptureStderr();
     const ConfigFileValues v = ReadConfigFile(dir / "Tavrel.ini", kSerial, '.', 8080);
-    const std::string said = testing::internal::GetCapturedStderr();
     EXPECT_EQ(v.settings.ProbeLostSeconds, c.want);
     if (!c.complains) {
-      EXPECT_EQ(said, "");
+      EXPECT_TRUE(v.problems.empty()) << v.problems.front().text;
       continue;
     }
-    EXPECT_EQ(std::count(said.begin(), said.end(), '\n'), 1) << said;
-    EXPECT_NE(
-        said.find(std::string("ProbeLostSeconds=") + c.value + " is no number of seconds from 0 to 86400: using 120"),
-        std::string::npos)
-        << said;
+    ASSERT_EQ(v.problems.size(), 1u);
+    EXPECT_EQ(v.problems.front().text, dir / "Tavrel.ini" + ": [Configuration] ProbeLostSeconds \"" + c.value +
+                                           "\" is no number of seconds from 0 to 86400; 120 is taken");
   }
 }
 
@@ -315,6 +321,7 @@ TEST(ReadConfigFile, EdgeCases) {
          EXPECT_FALSE(s.AlarmTempEnabled);
          EXPECT_TRUE(s.ReadSaveChart);
          EXPECT_FALSE(s.ShowSVGchart);
+         EXPECT_FALSE(s.DerivedValuesVisible);
          EXPECT_TRUE(v.chart_visible);
          EXPECT_TRUE(v.store_values);
          EXPECT_EQ(s.DefaultHttpPort, 8081);
@@ -359,12 +366,16 @@ TEST(ReadConfigFile, EdgeCases) {
          EXPECT_EQ(v.settings.AlarmHumiLow, 1.5f);
          EXPECT_EQ(v.settings.TempMul, 0.98f);
        }},
+      // Saved under another locale: the file never holds thousands separators.
       {"1,5 with point", conf + "AlarmHumiLow=1,5\n" + probes + "12345/678TempMul=0,98\n", '.',
        [](const ConfigFileValues& v) {
-         EXPECT_EQ(v.settings.AlarmHumiLow, -100);
-         EXPECT_EQ(v.settings.TempMul, 1);
+         EXPECT_EQ(v.settings.AlarmHumiLow, 1.5f);
+         EXPECT_EQ(v.settings.TempMul, 0.98f);
+         EXPECT_TRUE(v.problems.empty());
        }},
       {"1.5 with comma", conf + "AlarmHumiLow=1.5\n", ',',
+       [](const ConfigFileValues& v) { EXPECT_EQ(v.settings.AlarmHumiLow, 1.5f); }},
+      {"a thousands separator is no number", conf + "AlarmHumiLow=1.000,5\n", ',',
        [](const ConfigFileValues& v) { EXPECT_EQ(v.settings.AlarmHumiLow, -100); }},
       {"float beyond single precision", conf + "AlarmHumiLow=1e39\nAlarmHumiHigh=-1e300\nAlarmTempLow=nan\n", '.',
        [](const ConfigFileValues& v) {

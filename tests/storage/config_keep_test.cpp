@@ -70,9 +70,11 @@ TEST(SaveConfigFile, RefusesAFileItCannotReadFaithfully) {
   std::string utf16 = "\xFF\xFE";
   for (char ch : std::string("[Configuration]\r\nStoreMinute=7\r\n"))
     utf16 += std::string(1, ch) + nul;
+  // `after` holds the reason the save gives in words.
   const KeepCase cases[] = {
-      {"NUL byte in the middle", "[Configuration]\nStoreMinute=7\n" + nul + "\n[Probes]\nS1name=Lab\n", ""},
-      {"UTF-16 with its signature", utf16, ""},
+      {"NUL byte in the middle", "[Configuration]\nStoreMinute=7\n" + nul + "\n[Probes]\nS1name=Lab\n",
+       "contains a NUL byte in line 3"},
+      {"UTF-16 with its signature", utf16, "is UTF-16"},
   };
   for (const auto& c : cases) {
     SCOPED_TRACE(c.name);
@@ -85,12 +87,9 @@ TEST(SaveConfigFile, RefusesAFileItCannotReadFaithfully) {
     r = SaveProbeInfoFile(file, ProbeSettings(), "S1", '.');
     EXPECT_FALSE(r.ok);
     EXPECT_EQ(r.error, kErrorNotText);
-    EXPECT_FALSE(platform::SystemErrorText(r.error).empty());
+    EXPECT_EQ(platform::FileErrorText(r), c.after);
     EXPECT_TRUE(ReadWholeFile(file) == c.before);
-    size_t entries = 0;
-    for ([[maybe_unused]] const auto& e : std::filesystem::directory_iterator(dir.path()))
-      ++entries;
-    EXPECT_EQ(entries, 1u) << "no temporary file left";
+    EXPECT_EQ(FilesBesideLocks(dir.path()), std::vector<std::string>{"Tavrel.ini"}) << "no temporary file left";
   }
 }
 

@@ -5,15 +5,10 @@
 #include <random>
 
 #include "ini_line_ends.h"
+#include "platform/platform.h"
 #include "storage/config_file.h"
 #include "storage/config_ini.h"
 #include "support/test_support.h"
-
-#ifndef _WIN32
-#include <sys/resource.h>
-
-#include <csignal>
-#endif
 
 namespace {
 
@@ -37,10 +32,7 @@ Settings SomeSettings() {
 }
 
 size_t EntriesIn(const std::string& folder) {
-  size_t n = 0;
-  for ([[maybe_unused]] const auto& e : std::filesystem::directory_iterator(folder))
-    ++n;
-  return n;
+  return FilesBesideLocks(folder).size();
 }
 
 TEST(SaveConfigFile, FailureReturnsTheErrorAndWritesNothing) {
@@ -86,6 +78,7 @@ TEST(SaveConfigFile, FileThatCannotBeReadInFullIsLeftAlone) {
   r = SaveConfigFile(file, SomeSettings(), true, true, "S1", '.');
   EXPECT_FALSE(r.ok);
   EXPECT_EQ(r.error, kErrorFileTooLarge);
+  EXPECT_EQ(platform::FileErrorText(r), "is larger than 4 MiB");
   r = SaveProbeInfoFile(file, SomeSettings(), "S1", '.');
   EXPECT_FALSE(r.ok);
   EXPECT_TRUE(ReadWholeFile(file) == big);
@@ -100,15 +93,8 @@ TEST(SaveConfigFile, FailedWriteKeepsTheOldFileByteIdentical) {
   const std::string old = "[Configuration]\nStoreMinute=7\n";
   WriteWholeFile(file, old);
 
-  rlimit saved{};
-  ASSERT_EQ(getrlimit(RLIMIT_FSIZE, &saved), 0);
-  auto old_handler = std::signal(SIGXFSZ, SIG_IGN);
-  rlimit small = saved;
-  small.rlim_cur = 64;
-  ASSERT_EQ(setrlimit(RLIMIT_FSIZE, &small), 0);
-  platform::FileResult r = SaveConfigFile(file, SomeSettings(), true, true, "S1", '.');
-  setrlimit(RLIMIT_FSIZE, &saved);
-  std::signal(SIGXFSZ, old_handler);
+  platform::FileResult r;
+  WithFileSizeLimit(64, [&] { r = SaveConfigFile(file, SomeSettings(), true, true, "S1", '.'); });
 
   EXPECT_FALSE(r.ok);
   EXPECT_EQ(r.error, EFBIG);
@@ -172,7 +158,8 @@ TEST(ReadConfigFile, OddFiles) {
     WriteWholeFile(file, c.text);
     ConfigFileValues v = ReadConfigFile(file, "S1", '.', 8080);
     EXPECT_EQ(v.settings.StoreMinute, c.store_minute);
-    EXPECT_TRUE(v.settings.ProbeName == c.probe_name);
+    // A file that is no UTF-8 is read in the system's code page (UTF-8 here) and held as UTF-8.
+    EXPECT_TRUE(v.settings.ProbeName == platform::FromSystemCodePage(c.probe_name));
   }
 }
 

@@ -2,6 +2,8 @@
 
 #include <gtest/gtest.h>
 
+#include <filesystem>
+#include <functional>
 #include <string>
 
 #include "platform/platform.h"
@@ -169,33 +171,43 @@ TEST_F(MeasurementLogTest, FolderWithTheFileNameIsNotAFile) {
   ASSERT_TRUE(platform::CreateFolders(dir / "2013-03_Tavrel_12-345.txt"));
   MeasurementLogResult r = WriteMeasurementLog(One(1, 2), context, {2013, 3, 14, 10, 15, 1, 0});
   EXPECT_FALSE(r.written);
-  EXPECT_EQ(r.error, "Error in file operation REWRITE: " + platform::SystemErrorText(kErrorFolderAsFile) + "\n" +
-                         dir.path() + "/2013-03_Tavrel_12-345.txt");
+  EXPECT_EQ(r.error, "Error in file operation REWRITE: is a folder, not a regular file\n" + dir.path() +
+                         "/2013-03_Tavrel_12-345.txt");
 }
 
 #ifndef _WIN32
-TEST_F(MeasurementLogTest, ExistingFileThatCannotBeOpenedReportsAppend) {
-  // A socket exists as a non-folder but refuses to be opened.
+// Something that exists under the log's name but is no file is refused at once: a FIFO would
+// otherwise hold the measuring until someone reads it, a device would take the lines. (A full
+// disk is met on a real small file system in the fault tests.)
+TEST_F(MeasurementLogTest, ExistingThingThatIsNoFileReportsAppend) {
   const std::string path = dir / "2013-03_Tavrel_12-345.txt";
-  int fd = socket(AF_UNIX, SOCK_STREAM, 0);
-  ASSERT_GE(fd, 0);
-  sockaddr_un addr{};
-  addr.sun_family = AF_UNIX;
-  ASSERT_LT(path.size(), sizeof addr.sun_path);
-  std::memcpy(addr.sun_path, path.c_str(), path.size() + 1);
-  ASSERT_EQ(bind(fd, reinterpret_cast<sockaddr*>(&addr), sizeof addr), 0);
-  MeasurementLogResult r = WriteMeasurementLog(One(1, 2), context, {2013, 3, 14, 10, 15, 1, 0});
-  close(fd);
-  EXPECT_FALSE(r.written);
-  EXPECT_EQ(r.error, "Error in file operation APPEND: " + platform::SystemErrorText(ENXIO) + "\n" + path);
-}
-
-TEST_F(MeasurementLogTest, FullDiskIsReportedNotSwallowed) {
-  const std::string path = dir / "2013-03_Tavrel_12-345.txt";
-  ASSERT_EQ(symlink("/dev/full", path.c_str()), 0);
-  MeasurementLogResult r = WriteMeasurementLog(One(1, 2), context, {2013, 3, 14, 10, 15, 1, 0});
-  EXPECT_FALSE(r.written);
-  EXPECT_EQ(r.error, "Error in file operation APPEND: " + platform::SystemErrorText(ENOSPC) + "\n" + path);
+  struct Case {
+    const char* what;
+    std::function<void()> make;
+  };
+  const Case cases[] = {
+      {"socket",
+       [&] {
+         int fd = socket(AF_UNIX, SOCK_STREAM, 0);
+         ASSERT_GE(fd, 0);
+         sockaddr_un addr{};
+         addr.sun_family = AF_UNIX;
+         ASSERT_LT(path.size(), sizeof addr.sun_path);
+         std::memcpy(addr.sun_path, path.c_str(), path.size() + 1);
+         ASSERT_EQ(bind(fd, reinterpret_cast<sockaddr*>(&addr), sizeof addr), 0);
+         close(fd);
+       }},
+      {"FIFO", [&] { ASSERT_EQ(mkfifo(path.c_str(), 0644), 0); }},
+      {"device", [&] { ASSERT_EQ(symlink("/dev/full", path.c_str()), 0); }},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.what);
+    std::filesystem::remove(path);
+    c.make();
+    MeasurementLogResult r = WriteMeasurementLog(One(1, 2), context, {2013, 3, 14, 10, 15, 1, 0});
+    EXPECT_FALSE(r.written);
+    EXPECT_EQ(r.error, std::string("Error in file operation APPEND: is a ") + c.what + ", not a regular file\n" + path);
+  }
 }
 #endif
 

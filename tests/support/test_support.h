@@ -2,9 +2,15 @@
 
 #include <cerrno>
 #include <cstdint>
+#include <cstdlib>
+#include <ctime>
+#include <functional>
+#include <optional>
 #include <string>
+#include <vector>
 
 #include "common/clock.h"
+#include "platform/platform.h"
 
 /// A clock that only moves when a test says so.
 class FakeClock : public Clock {
@@ -33,6 +39,49 @@ class TempDir {
 };
 
 std::string ReadWholeFile(const std::string& path);
+
+#ifndef _WIN32
+/// The machine's zone rules set to `zone` while it lives, then the old ones again.
+class ScopedTimeZone {
+ public:
+  explicit ScopedTimeZone(const char* zone) {
+    if (const char* old = std::getenv("TZ")) old_ = old;
+    setenv("TZ", zone, 1);
+    tzset();
+  }
+  ~ScopedTimeZone() {
+    if (old_)
+      setenv("TZ", old_->c_str(), 1);
+    else
+      unsetenv("TZ");
+    tzset();
+  }
+  ScopedTimeZone(const ScopedTimeZone&) = delete;
+  ScopedTimeZone& operator=(const ScopedTimeZone&) = delete;
+
+ private:
+  std::optional<std::string> old_;
+};
+#endif
+
+#ifndef _WIN32
+/// What the sqlite3 tool answers to `sql` on the database at `path`, its trailing line ends
+/// dropped; an independent look at a file the program wrote.
+std::string SqliteToolAnswer(const std::string& path, const std::string& sql);
+#endif
+
+/// The history database and SQLite's files beside it, which share the chart files' folder.
+inline bool IsHistoryDatabaseFile(const std::string& name) {
+  return name.rfind("Tavrel-history.sqlite", 0) == 0;
+}
+#ifndef _WIN32
+/// Runs `body` with the process's file size limit at `bytes` and SIGXFSZ ignored: writes beyond it
+/// fail with EFBIG, as on a full disk, and as root too (who is not stopped by permissions).
+void WithFileSizeLimit(size_t bytes, const std::function<void()>& body);
+#endif
+
+/// The names in a folder, sorted, without the lock files the program keeps beside its files.
+std::vector<std::string> FilesBesideLocks(const std::string& folder);
 void WriteWholeFile(const std::string& path, const std::string& bytes);
 
 // The system's codes for the failures the tests provoke. Windows does not tell a missing folder
@@ -51,12 +100,6 @@ inline constexpr int kErrorFileTooLarge = EFBIG;
 inline constexpr int kErrorNotText = EILSEQ;
 #endif
 
-// The content types of the page and the table: texts are UTF-8 off Windows and say so; Windows
-// sends the plain types.
-#ifdef _WIN32
-inline const std::string kPageContentType = "text/html";
-inline const std::string kTableContentType = "text/plain";
-#else
-inline const std::string kPageContentType = "text/html; charset=utf-8";
-inline const std::string kTableContentType = "text/plain; charset=utf-8";
-#endif
+// The content types of the page and the table, with the charset of the system's code page.
+inline const std::string kPageContentType = "text/html; charset=" + platform::SystemCharset();
+inline const std::string kTableContentType = "text/plain; charset=" + platform::SystemCharset();

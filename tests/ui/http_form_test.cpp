@@ -5,6 +5,7 @@
 #include <fcntl.h>
 #include <gtest/gtest.h>
 #include <netinet/in.h>
+#include <sys/ioctl.h>
 #include <sys/socket.h>
 #include <unistd.h>
 
@@ -15,9 +16,11 @@
 #include <QTextBlock>
 #include <algorithm>
 #include <cerrno>
+#include <chrono>
 #include <functional>
 #include <memory>
 #include <string>
+#include <thread>
 
 #include "web/page_builder.h"
 #include "web/response.h"
@@ -98,6 +101,13 @@ class Client {
     if (n > 0) out->append(buf, static_cast<size_t>(n));
     if (n < 0 && errno != EAGAIN) return 0;
     return n;
+  }
+
+  /// The server's system has taken every byte sent: the peer acknowledged it, so it waits in the
+  /// server's socket whether or not the server has read it.
+  bool Delivered() const {
+    int unacknowledged = 0;
+    return ioctl(fd_, TIOCOUTQ, &unacknowledged) == 0 && unacknowledged == 0;
   }
 
   void ShutdownWrite() { shutdown(fd_, SHUT_WR); }
@@ -353,7 +363,13 @@ TEST_F(HttpFormTest, WaitingRequestsTakeTurnsAndLeaveTheEventLoopFree) {
   ASSERT_TRUE(PumpUntil([&] { return form->OpenConnections() == 20; }));
   for (auto& c : clients)
     ASSERT_TRUE(c->Send("GET / HTTP/1.1\r\n\r\n"));
-  usleep(100000);  // every request is with the server now
+  // Every request with the server's system, without a turn of the event loop on the way.
+  QElapsedTimer waited;
+  waited.start();
+  while (!std::all_of(clients.begin(), clients.end(), [](const auto& c) { return c->Delivered(); })) {
+    ASSERT_LT(waited.elapsed(), 10000) << "the requests never reached the server";
+    std::this_thread::sleep_for(std::chrono::milliseconds(1));
+  }
   auto answered = [&] {
     const auto& lines = form->Server().Log().Lines();
     return std::count_if(lines.begin(), lines.end(),
@@ -521,9 +537,19 @@ TEST(HttpFormListen, HttpAddressChoosesWhereTheServerListens) {
   for (const std::string bad : {"localhost", "999.1.1.1", "127.0.0.1:80", "junk", "192.0.2.1"}) {
     WebFixture f;
     f.settings.HttpAddress = bad;
+    testing::internal::CaptureStderr();
     Thttpform form(f.Inputs(), HttpFormTest::FreePort());
+    const std::string said = testing::internal::GetCapturedStderr();
     EXPECT_FALSE(form.IsListening()) << bad;
     EXPECT_EQ(form.Server().Log().Lines().back(), "Server listen Error") << bad;
+    // The line on standard error says why and what follows.
+    if (bad != "192.0.2.1") {
+      EXPECT_NE(said.find(": HttpAddress " + bad +
+                          " is not an IP address (for this machine alone write 127.0.0.1 or "
+                          "::1); the web server stays off until the program starts again"),
+                std::string::npos)
+          << said;
+    }
   }
 }
 

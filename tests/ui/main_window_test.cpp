@@ -102,7 +102,8 @@ TEST(MainWindowMenu, EveryItemInOrderWithItsStateAndName) {
                                       "1 min.=MenuItem7 [x]", "5 min.=MenuItem8 [ ]", "10 min.=MenuItem9 [ ]",
                                       "15 min.=MenuItem28 [ ]", "30 min.=MenuItem29 [ ]", "One hour=MenuItem30 [ ]",
                                       "-", "Clear chart=MenuItem22", "Force save chart=MenuItem24",
-                                      "Log every measurement=LogEveryM [ ]"}));
+                                      "Log every measurement=LogEveryM [ ]",
+                                      "Dew point and absolute humidity=airlinemi [ ]", "-", "History...=historymi"}));
   EXPECT_EQ(
       Items(f.Find<QMenu>("MenuItem11")),
       (std::vector<std::string>{"Help=helpmenu", "-", "HTML variables=MenuItem26", "Force write to log file=MenuItem14",

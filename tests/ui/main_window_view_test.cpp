@@ -18,6 +18,7 @@
 #include "chart/chart_draw.h"
 #include "chart/chart_statistics.h"
 #include "common/datetime.h"
+#include "core/air_line.h"
 #include "core/fakes.h"
 #include "ui/main_window.h"
 #include "ui/qpainter_surface.h"
@@ -280,4 +281,61 @@ TEST(MainWindowShutdown, ACancelledLogOffLeavesTheCloseQuestion) {
   EXPECT_EQ(asked.size(), 1);
   EXPECT_FALSE(f.window->isVisible());
   EXPECT_EQ(f.driver.calls, (std::vector<std::string>{"close h=1", "close h=1"}));
+}
+
+namespace {
+
+// Pixels of `widget`'s part of its parent's picture that differ from the window's background.
+int InkIn(QWidget* widget) {
+  QWidget* parent = widget->parentWidget();
+  const QImage image = parent->grab().toImage().copy(widget->geometry());
+  const QColor background = parent->palette().color(QPalette::Window);
+  int ink = 0;
+  for (int y = 0; y < image.height(); ++y)
+    for (int x = 0; x < image.width(); ++x)
+      ink += image.pixelColor(x, y) != background;
+  return ink;
+}
+
+}  // namespace
+
+// The check item in "Chart update" shows a small line under the values; the values make room in
+// their box, and the line stays whole in the small window without the chart.
+TEST(MainWindowAirLine, TheItemShowsTheLineUnderTheValuesWhole) {
+  ViewFixture f;
+  f.Read(20, 50);
+  auto* line = f.Find<QLabel>("airlinest");
+  auto* values = f.Find<QLabel>("maindisplayst");
+  auto* item = f.Find<QAction>("airlinemi");
+  EXPECT_FALSE(line->isVisible());
+  EXPECT_FALSE(item->isChecked());
+  const QRect box = values->geometry();
+
+  item->trigger();
+  QCoreApplication::processEvents();
+  EXPECT_TRUE(item->isChecked());
+  EXPECT_TRUE(f.window->state().settings.DerivedValuesVisible);
+  ASSERT_TRUE(line->isVisible());
+  const char sep = f.window->state().decimal_separator;
+  EXPECT_EQ(line->text().toStdString(), AirLineText(true, 20, 50, sep));
+  EXPECT_NE(line->text().indexOf("9" + QString(sep) + "26 °C"), -1) << line->text().toStdString();
+  ExpectShownWhole(line);
+  ExpectShownWhole(values);
+  EXPECT_EQ(line->geometry().bottom(), box.bottom()) << "nothing else in the window moves";
+  EXPECT_LE(values->geometry().bottom(), line->geometry().top());
+  EXPECT_GT(InkIn(line), 50) << "the text is drawn";
+
+  f.Find<QAction>("chartvmi")->trigger();  // the small window
+  QCoreApplication::processEvents();
+  const int room = line->parentWidget()->width() - line->x();
+  EXPECT_LE(QFontMetrics(line->font()).horizontalAdvance(line->text()), room);
+  EXPECT_GE(QFontInfo(line->font()).pixelSize(), 7) << "still readable";
+  f.Find<QAction>("chartvmi")->trigger();
+  QCoreApplication::processEvents();
+
+  item->trigger();
+  QCoreApplication::processEvents();
+  EXPECT_FALSE(line->isVisible());
+  EXPECT_EQ(values->geometry(), box);
+  EXPECT_FALSE(f.window->state().settings.DerivedValuesVisible);
 }

@@ -2,8 +2,11 @@
 
 #include <gtest/gtest.h>
 
+#include <string>
+#include <vector>
+
+#include "platform/platform.h"
 #include "web/request.h"
-#include "web/table_export.h"
 #include "web_fixture.h"
 
 namespace {
@@ -38,16 +41,46 @@ TEST(MatchRequest, UpperCasedSubstringTests) {
 }
 
 TEST(Framing, ExactStatusHeadersAndBody) {
-  EXPECT_EQ(FrameResponse(ResponseKind::Page, "<p>\xb0</p>"),
+  EXPECT_EQ(FrameResponse(ResponseKind::Page, "<p>x</p>"),
             "HTTP/1.1 200 OK\r\nServer: Tavrel readout by Quarvenn\r\nContent-Length: 8\r\n"
             "Content-Type: " +
-                kPageContentType + "\r\n\r\n<p>\xb0</p>");
+                kPageContentType + "\r\n\r\n<p>x</p>");
   EXPECT_EQ(FrameResponse(ResponseKind::Table, ""),
             "HTTP/1.1 200 OK\r\nServer: Tavrel readout by Quarvenn\r\nContent-Length: 0\r\n"
             "Content-Type: " +
                 kTableContentType + "\r\n\r\n");
   EXPECT_EQ(NotFoundResponse(),
             "HTTP/1.1 404 Not Found\r\nServer: Tavrel readout by Quarvenn\r\nContent-Length: 0\r\n\r\n");
+}
+
+// The body goes out in the charset the header names, its length counted in those bytes: the
+// month names of the locale and what the user typed alike.
+TEST(Framing, BodyInTheCharsetItNames) {
+  const std::string utf8 =
+      "d\xC3\xA9"
+      "cembre 21\xC2\xB0 \xC5\x81";
+  struct Case {
+    ResponseKind kind;
+    std::string body;
+  };
+  std::vector<Case> cases;
+  if (platform::SystemCharset() == "utf-8")
+    cases = {{ResponseKind::Page, utf8}, {ResponseKind::Table, utf8}};
+  else if (platform::SystemCharset() == "windows-1252")
+    cases = {{ResponseKind::Page,
+              "d\xE9"
+              "cembre 21\xB0 &#321;"},
+             {ResponseKind::Table,
+              "d\xE9"
+              "cembre 21\xB0 ?"}};
+  else
+    GTEST_SKIP() << "code page " << platform::SystemCharset();
+  for (const Case& c : cases) {
+    const std::string type = c.kind == ResponseKind::Page ? kPageContentType : kTableContentType;
+    EXPECT_EQ(FrameResponse(c.kind, utf8), "HTTP/1.1 200 OK\r\nServer: Tavrel readout by Quarvenn\r\nContent-Length: " +
+                                               std::to_string(c.body.size()) + "\r\nContent-Type: " + type +
+                                               "\r\n\r\n" + c.body);
+  }
 }
 
 class HttpServerTest : public ::testing::Test {
@@ -74,7 +107,8 @@ TEST_F(HttpServerTest, UnrecognisedGetRepeatsTheLastResponse) {
 
   auto table = server.Receive("get /table.txt http/1.0", "127.0.0.1");
   ASSERT_TRUE(table);
-  EXPECT_EQ(*table, FrameResponse(ResponseKind::Table, BuildTableText(f.chart, f.probe, f.settings, f.locale, '.')));
+  EXPECT_EQ(*table, "HTTP/1.1 200 OK\r\nServer: Tavrel readout by Quarvenn\r\nContent-Length: 15352\r\nContent-Type: " +
+                        kTableContentType + "\r\n\r\n" + FixtureTableText());
   EXPECT_EQ(server.Receive("GET /?a=1 HTTP/1.1", "127.0.0.1"), table);
 }
 

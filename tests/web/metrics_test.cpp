@@ -90,12 +90,38 @@ TEST(Metrics, BeforeTheFirstGoodReadingValuesAreAbsentAndTheTimeIsZero) {
   const std::string text = f.Text();
   EXPECT_EQ(text.find("tavrel_temperature_celsius"), std::string::npos);
   EXPECT_EQ(text.find("tavrel_humidity_percent"), std::string::npos);
+  EXPECT_EQ(text.find("tavrel_dew_point_celsius"), std::string::npos);
+  EXPECT_EQ(text.find("tavrel_absolute_humidity"), std::string::npos);
   EXPECT_NE(text.find("\ntavrel_last_reading_timestamp_seconds{serial=\"SN-1/23\"} 0\n"), std::string::npos);
   EXPECT_NE(text.find("\ntavrel_probe_up{serial=\"SN-1/23\"} 0\n"), std::string::npos);
   EXPECT_EQ(text.find("tavrel_alarm_threshold"), std::string::npos);
   EXPECT_NE(text.find("\ntavrel_reading_errors_total{serial=\"SN-1/23\"} 3\n"), std::string::npos);
   // The fixture's PublishedTemp is not 0, but nothing was published yet: it must not show.
   EXPECT_EQ(text.find("21.5"), std::string::npos);
+}
+
+TEST(Metrics, DewPointAndAbsoluteHumidityFollowTheHumidity) {
+  MetricsFixture f;
+  f.sep = ',';
+  f.counters = {1, 0, true, 1710411300000};
+  f.temp = 20;
+  f.humi = 50;
+  const std::string text = f.Text();
+  EXPECT_NE(text.find("tavrel_humidity_percent{serial=\"SN-1/23\"} 50\n"
+                      "# HELP tavrel_dew_point_celsius Dew point of the last good reading.\n"
+                      "# TYPE tavrel_dew_point_celsius gauge\n"
+                      "tavrel_dew_point_celsius{serial=\"SN-1/23\"} 9.26\n"
+                      "# HELP tavrel_absolute_humidity_grams_per_cubic_meter Water vapour in the air of the last good "
+                      "reading, grams per cubic metre.\n"
+                      "# TYPE tavrel_absolute_humidity_grams_per_cubic_meter gauge\n"
+                      "tavrel_absolute_humidity_grams_per_cubic_meter{serial=\"SN-1/23\"} 8.62\n"),
+            std::string::npos)
+      << text;
+  for (float humi : {0.0f, -2.0f}) {
+    f.humi = humi;
+    EXPECT_EQ(f.Text().find("tavrel_dew_point_celsius"), std::string::npos) << humi;
+    EXPECT_EQ(f.Text().find("tavrel_absolute_humidity"), std::string::npos) << humi;
+  }
 }
 
 TEST(Metrics, WithoutCountersNothingWasReadAndNoAlarmIsOn) {

@@ -2,6 +2,8 @@
 
 #include <gtest/gtest.h>
 
+#include "common/utf8.h"
+#include "platform/platform.h"
 #include "web_fixture.h"
 
 namespace {
@@ -42,16 +44,21 @@ TEST(SvgPoints, EmptyWindowStatisticsGiveWideNumbersInFull) {
   EXPECT_EQ(p.SvgTempPoints.substr(0, 27), "3 -1999896.00, 4 -1999896.0");
 }
 
+// The chart block as the page carries it, around the two point lists.
+std::string SvgBytes(const std::string& temp_points, const std::string& humi_points) {
+  return "\r\n<svg preserveAspectRatio=\"xMinYMin meet\" viewBox=\"0 0 370 108\" version=\"1.1\" "
+         "xmlns=\"http://www.w3.org/2000/svg\">\r\n"
+         "<rect x=\"1\" y=\"1\" rx=\"0\" ry=\"0\" width=\"365\" height=\"105\" "
+         "style=\"fill:white;stroke:black;stroke-width:0.5;opacity:1\"/>\r\n"
+         "<polyline points=\"" +
+         temp_points +
+         "\" style=\"stroke:red; stroke-width: 1; fill : none;\" title=\"Temperature\"/>\r\n"
+         "<polyline points=\"" +
+         humi_points + "\" style=\"stroke:blue; stroke-width: 1; fill : none;\" title=\"Humidity\"/></svg>\r\n";
+}
+
 TEST(SvgText, ExactBlock) {
-  EXPECT_EQ(
-      BuildSvgText("3  1.00", "3  2.00"),
-      "\r\n<svg preserveAspectRatio=\"xMinYMin meet\" viewBox=\"0 0 370 108\" version=\"1.1\" "
-      "xmlns=\"http://www.w3.org/2000/svg\">\r\n"
-      "<rect x=\"1\" y=\"1\" rx=\"0\" ry=\"0\" width=\"365\" height=\"105\" "
-      "style=\"fill:white;stroke:black;stroke-width:0.5;opacity:1\"/>\r\n"
-      "<polyline points=\"3  1.00\" style=\"stroke:red; stroke-width: 1; fill : none;\" title=\"Temperature\"/>\r\n"
-      "<polyline points=\"3  2.00\" style=\"stroke:blue; stroke-width: 1; fill : none;\" "
-      "title=\"Humidity\"/></svg>\r\n");
+  EXPECT_EQ(BuildSvgText("3  1.00", "3  2.00"), SvgBytes("3  1.00", "3  2.00"));
 }
 
 TEST(DefaultTemplate, IsTheBuiltInBytes) {
@@ -62,7 +69,7 @@ TEST(DefaultTemplate, IsTheBuiltInBytes) {
 TEST(HtmlVariables, OnePerLineNoTrailingLineEnd) {
   EXPECT_EQ(HtmlVariablesText(),
             "%time%\n%date%\n%temp%\n%humi%\n%probe%\n%name%\n%descr%\n%svg%\n%statt%\n%stath%\n%statd%\n"
-            "%probestatus%\n%age%");
+            "%probestatus%\n%age%\n%dew%\n%abshum%");
 }
 
 TEST(PageText, MissingTemplateFallsBackAndLogsThePathEachTime) {
@@ -98,11 +105,12 @@ TEST_P(TemplateTest, Body) {
   WriteWholeFile(f.template_path, c.file);
   ServerLog log(f.clock, f.locale);
   PageBuilder b;
-  EXPECT_EQ(b.BuildPageText(f.Inputs(), log), c.body);
+  // A template that is no UTF-8 is read in the system's code page (UTF-8 here); the page text is UTF-8.
+  EXPECT_EQ(b.BuildPageText(f.Inputs(), log), IsUtf8(c.body) ? c.body : platform::FromSystemCodePage(c.body));
   EXPECT_EQ(log.Lines().size(), 1u) << "a readable template logs nothing";
 }
 
-const std::string kSvg = BuildSvgText(kTempPoints, kHumiPoints);
+const std::string kSvg = SvgBytes(kTempPoints, kHumiPoints);
 
 INSTANTIATE_TEST_SUITE_P(
     Variants, TemplateTest,
@@ -231,3 +239,28 @@ TEST(PageText, TemplateThatIsNoPlainFileIsNotReadAndNeverBlocks) {
 
 }  // namespace
 #endif
+
+TEST(PageText, DewPointAndAbsoluteHumidityLikeTheTemperature) {
+  struct Case {
+    float temp, humi;
+    char sep;
+    const char* body;
+  };
+  const Case cases[] = {
+      {20, 50, ',', "  9,26 &deg;C|  8,62 g/m&sup3;"},
+      {-10, 80, '.', "-12.80 &deg;C|  1.89 g/m&sup3;"},
+      {35, 90, '.', " 33.11 &deg;C| 35.55 g/m&sup3;"},
+      {20, 0, '.', "--|--"},  // also the published values before the first reading
+      {20, -3, '.', "--|--"},
+  };
+  for (const Case& c : cases) {
+    WebFixture f;
+    f.temp = c.temp;
+    f.humi = c.humi;
+    f.sep = c.sep;
+    WriteWholeFile(f.template_path, "%dew%|%abshum%");
+    ServerLog log(f.clock, f.locale);
+    PageBuilder b;
+    EXPECT_EQ(b.BuildPageText(f.Inputs(), log), c.body) << c.temp << " " << c.humi;
+  }
+}

@@ -6,25 +6,12 @@
 
 namespace {
 
-const std::string kHeader =
-    ";Probe SN: SN-1/23\t Calibration date: 2024-01-02\t Name: Lab\t Descryption: north wall\r\n"
-    ";date time\tmean_temp\tmean_humi\ttemp_max\ttemp_min\thumi_max\thumi_min\r\n";
-const std::string kEmptyLine = "30/12/1899\t0.00\t0.00\t0.00\t0.00\t0.00\t0.00\r\n";
-
-std::string Repeat(const std::string& s, int n) {
-  std::string out;
-  for (int i = 0; i < n; ++i)
-    out += s;
-  return out;
-}
+const std::string& kHeader = kFixtureTableHeader;
+const std::string& kEmptyLine = kFixtureTableEmptyLine;
 
 TEST(TableText, HeadersThen361RecordsOldestFirst) {
   WebFixture f;
-  EXPECT_EQ(BuildTableText(f.chart, f.probe, f.settings, f.locale, '.'),
-            kHeader + Repeat(kEmptyLine, 358) +
-                "14/12/2024 10:13:00\t25.00\t50.00\t26.00\t24.00\t51.00\t49.00\r\n"
-                "14/12/2024\t21.50\t45.50\t22.00\t-5.50\t46.00\t45.00\r\n"
-                "14/12/2024 10:15:00\t30.00\t60.00\t31.00\t29.00\t61.00\t59.00\r\n");
+  EXPECT_EQ(BuildTableText(f.chart, f.probe, f.settings, f.locale, '.'), FixtureTableText());
 }
 
 TEST(TableText, CommaSeparatorAndLocalePatterns) {
@@ -45,7 +32,7 @@ TEST(TableText, EmptyStoreAndNoProbeStillGiveAllLines) {
   EXPECT_EQ(BuildTableText(empty, none, blank, locale, '.'),
             ";Probe SN: \t Calibration date: \t Name: \t Descryption: \r\n"
             ";date time\tmean_temp\tmean_humi\ttemp_max\ttemp_min\thumi_max\thumi_min\r\n" +
-                Repeat(kEmptyLine, 361));
+                RepeatText(kEmptyLine, 361));
 }
 
 }  // namespace

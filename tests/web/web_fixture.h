@@ -6,6 +6,29 @@
 #include "support/live_state.h"
 #include "support/test_support.h"
 
+/// The table's first two lines for the fixture's probe.
+inline const std::string kFixtureTableHeader =
+    ";Probe SN: SN-1/23\t Calibration date: 2024-01-02\t Name: Lab\t Descryption: north wall\r\n"
+    ";date time\tmean_temp\tmean_humi\ttemp_max\ttemp_min\thumi_max\thumi_min\r\n";
+/// A record of the table that no reading filled.
+inline const std::string kFixtureTableEmptyLine = "30/12/1899\t0.00\t0.00\t0.00\t0.00\t0.00\t0.00\r\n";
+
+inline std::string RepeatText(const std::string& s, int n) {
+  std::string out;
+  for (int i = 0; i < n; ++i)
+    out += s;
+  return out;
+}
+
+/// The fixture's table with "." as the separator (15352 bytes): 358 empty records, then its three
+/// points oldest first.
+inline std::string FixtureTableText() {
+  return kFixtureTableHeader + RepeatText(kFixtureTableEmptyLine, 358) +
+         "14/12/2024 10:13:00\t25.00\t50.00\t26.00\t24.00\t51.00\t49.00\r\n"
+         "14/12/2024\t21.50\t45.50\t22.00\t-5.50\t46.00\t45.00\r\n"
+         "14/12/2024 10:15:00\t30.00\t60.00\t31.00\t29.00\t61.00\t59.00\r\n";
+}
+
 /// A small live state: three points at the newest end of the store, hand-set statistics, a
 /// template path in a temporary folder that does not exist until a test writes it.
 struct WebFixture : LiveState<FakeClock> {

@@ -1,4 +1,5 @@
 #include <QLabel>
+#include <QScreen>
 #include <QStatusBar>
 
 #include "chart/chart_cursor.h"
@@ -16,6 +17,7 @@ void PrintTo(const Entry& e, std::ostream* os) {
 }
 
 class ChartReadoutOnX : public OnXDisplay, public testing::WithParamInterface<Entry> {};
+using StatusBarOnX = OnXDisplay;
 
 }  // namespace
 
@@ -63,3 +65,30 @@ INSTANTIATE_TEST_SUITE_P(Entries, ChartReadoutOnX,
                                          Entry{"AcrossTheToggleButton", {{337, -80}, {337, 35}, {330, 150}}},
                                          Entry{"FromTheValueDisplay", {{-60, 60}, {150, 60}, {100, 140}}}),
                          [](const testing::TestParamInfo<Entry>& info) { return std::string(info.param.name); });
+
+// A setting that does not read as written is named in the status bar where the user looks: the
+// short form, drawn in full within the bar, and the whole line as its hint.
+TEST_F(StatusBarOnX, ASettingItCannotReadIsNamedInTheStatusBar) {
+  XWindowFixture f("[Configuration]\nHttpPort=0\nReadSaveChart=0\nAlarmTempHigh=30.5 ; summer limit\n");
+  auto* text = f.Find<QLabel>("StatusBar1Text");
+  const QString brief = "Tavrel.ini: AlarmTempHigh is not a number: -100 taken";
+  MovePointer(QPoint(5, 5));  // away from the window: no hint covers the bar
+  EXPECT_TRUE(WaitUntil([&] { return text->isVisible() && text->text() == brief; })) << text->text().toStdString();
+  EXPECT_LE(QFontMetrics(text->font()).horizontalAdvance(text->text()), text->contentsRect().width());
+  EXPECT_TRUE(
+      text->toolTip().endsWith("Tavrel.ini: [Configuration] AlarmTempHigh \"30.5 ; summer limit\" is not a "
+                               "number; the default -100 is taken"))
+      << text->toolTip().toStdString();
+  // On the screen: the X server holds dark text pixels where the label is.
+  const QRect area(text->mapToGlobal(QPoint(0, 0)), text->size());
+  QImage shown;
+  EXPECT_TRUE(WaitUntil([&] {
+    shown = text->screen()->grabWindow(0, area.x(), area.y(), area.width(), area.height()).toImage();
+    return !shown.isNull();
+  }));
+  int dark = 0;
+  for (int y = 0; y < shown.height(); ++y)
+    for (int x = 0; x < shown.width(); ++x)
+      dark += qGray(shown.pixel(x, y)) < 100;
+  EXPECT_GT(dark, 50);
+}

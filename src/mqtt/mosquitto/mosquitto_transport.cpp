@@ -1,38 +1,42 @@
 #include <mosquitto.h>
-#include <pthread.h>
 
+#include <algorithm>
 #include <cerrno>
 #include <condition_variable>
 #include <cstring>
 #include <mutex>
 #include <set>
+#include <thread>
 
 #include "mqtt/mqtt_transport.h"
 
 namespace {
 
 constexpr int kKeepAliveSeconds = 30;
-constexpr unsigned kFirstRetrySeconds = 1;
-constexpr unsigned kLongestRetrySeconds = 30;
+constexpr int kFirstPauseSeconds = 1;
+constexpr int kLongestPauseSeconds = 30;
+// A call of the library's loop returns at least this often, for its keep-alive.
+constexpr int kLoopMs = 1000;
 
 std::once_flag library_once;
 
-std::string ErrorText(int rc) {
-  if (rc == MOSQ_ERR_ERRNO) return std::strerror(errno);
-  return mosquitto_strerror(rc);
+std::string ErrorText(int rc, int error_number) {
+  switch (rc) {
+    case MOSQ_ERR_ERRNO:
+      return std::strerror(error_number);
+    case MOSQ_ERR_KEEPALIVE:
+      return "no answer from the broker within " + std::to_string(kKeepAliveSeconds) + " s";
+    case MOSQ_ERR_EAI:
+      return "the broker's name cannot be looked up";
+    default:
+      return mosquitto_strerror(rc);
+  }
 }
 
-// libmosquitto's own network thread calls back into us; a cancellation (the forced stop of a
-// thread stuck in a connect) must never strike while we hold a lock there.
-class NoCancel {
- public:
-  NoCancel() { pthread_setcancelstate(PTHREAD_CANCEL_DISABLE, &old_); }
-  ~NoCancel() { pthread_setcancelstate(old_, nullptr); }
-
- private:
-  int old_ = 0;
-};
-
+// The network work runs on a thread of our own rather than the library's: it can be told to end
+// without a forced cancellation, and it decides itself when to try again. Only one call can make
+// it wait long, a name lookup; whoever stops the transport waits for that, so the program stops
+// it off its user-interface thread.
 class MosquittoTransport : public MqttTransport {
  public:
   ~MosquittoTransport() override { Stop(); }
@@ -40,17 +44,21 @@ class MosquittoTransport : public MqttTransport {
   bool Start(const MqttEndpoint& endpoint, MqttTransportEvents& events, std::string* error) override {
     std::call_once(library_once, [] { mosquitto_lib_init(); });
     events_ = &events;
+    host_ = endpoint.host;
+    port_ = endpoint.port;
+    errno = 0;
     mosq_ = mosquitto_new(endpoint.client_id.c_str(), true, this);
     if (!mosq_) {
-      *error = std::string("cannot create the client: ") + std::strerror(errno);
+      *error = errno == EINVAL ? "the client id is not accepted"
+                               : std::string("cannot create the client: ") + std::strerror(errno);
       return false;
     }
+    mosquitto_threaded_set(mosq_, true);
     mosquitto_int_option(mosq_, MOSQ_OPT_PROTOCOL_VERSION, MQTT_PROTOCOL_V311);
     mosquitto_connect_callback_set(mosq_, OnConnect);
     mosquitto_disconnect_callback_set(mosq_, OnDisconnect);
     mosquitto_publish_callback_set(mosq_, OnPublish);
     mosquitto_log_callback_set(mosq_, OnLog);
-    mosquitto_reconnect_delay_set(mosq_, kFirstRetrySeconds, kLongestRetrySeconds, true);
     const std::string offline = "offline";
     int rc = mosquitto_will_set(mosq_, endpoint.will_topic.c_str(), static_cast<int>(offline.size()), offline.data(), 1,
                                 true);
@@ -60,21 +68,12 @@ class MosquittoTransport : public MqttTransport {
     if (rc == MOSQ_ERR_SUCCESS && !endpoint.ca_file.empty())
       rc = mosquitto_tls_set(mosq_, endpoint.ca_file.c_str(), nullptr, nullptr, nullptr, nullptr);
     if (rc != MOSQ_ERR_SUCCESS) {
-      *error = "the connection settings were not accepted: " + ErrorText(rc);
+      *error = "the connection settings were not accepted: " + ErrorText(rc, errno);
       mosquitto_destroy(mosq_);
       mosq_ = nullptr;
       return false;
     }
-    // The first attempt happens here, on the caller's thread; the network thread retries.
-    rc = mosquitto_connect_async(mosq_, endpoint.host.c_str(), endpoint.port, kKeepAliveSeconds);
-    if (rc != MOSQ_ERR_SUCCESS) events.Failed(MqttFailure::Unreachable, ErrorText(rc));
-    rc = mosquitto_loop_start(mosq_);
-    if (rc != MOSQ_ERR_SUCCESS) {
-      *error = "cannot start the network thread: " + ErrorText(rc);
-      mosquitto_destroy(mosq_);
-      mosq_ = nullptr;
-      return false;
-    }
+    thread_ = std::thread([this] { Run(); });
     return true;
   }
 
@@ -92,20 +91,24 @@ class MosquittoTransport : public MqttTransport {
 
   bool Flush(std::chrono::milliseconds timeout) override {
     std::unique_lock<std::mutex> lock(mutex_);
-    return acked_.wait_for(lock, timeout, [this] { return unacked_.empty(); });
+    const bool done = wake_.wait_for(lock, timeout, [this] { return unacked_.empty(); });
+    // Messages a lost connection took with it were not acknowledged.
+    const bool all = done && !dropped_;
+    dropped_ = false;
+    return all;
   }
 
   void Stop() override {
     if (!mosq_) return;
-    bool connected;
     {
       std::lock_guard<std::mutex> lock(mutex_);
-      connected = connected_;
       stopping_ = true;
     }
+    wake_.notify_all();
+    // Sends DISCONNECT when connected (the broker then keeps its last will to itself) and wakes the
+    // thread's wait on the socket.
     mosquitto_disconnect(mosq_);
-    // A thread that is not connected may sit in a connect to a silent host for minutes.
-    mosquitto_loop_stop(mosq_, !connected);
+    if (thread_.joinable()) thread_.join();
     mosquitto_destroy(mosq_);
     mosq_ = nullptr;
   }
@@ -113,8 +116,69 @@ class MosquittoTransport : public MqttTransport {
  private:
   static MosquittoTransport& Self(void* obj) { return *static_cast<MosquittoTransport*>(obj); }
 
+  bool Stopping() {
+    std::lock_guard<std::mutex> lock(mutex_);
+    return stopping_;
+  }
+
+  void Run() {
+    int pause_s = kFirstPauseSeconds;
+    bool first = true;
+    while (!Stopping()) {
+      {
+        std::lock_guard<std::mutex> lock(mutex_);
+        log_error_.clear();
+        disconnect_errno_ = 0;
+      }
+      errno = 0;
+      int rc = first ? mosquitto_connect_async(mosq_, host_.c_str(), port_, kKeepAliveSeconds)
+                     : mosquitto_reconnect_async(mosq_);
+      int error_number = errno;
+      first = false;
+      if (rc == MOSQ_ERR_SUCCESS) {
+        // Once told to stop, a few more rounds let the DISCONNECT go out.
+        int rounds_after_stop = 0;
+        while (rc == MOSQ_ERR_SUCCESS) {
+          rc = mosquitto_loop(mosq_, kLoopMs, 1);
+          std::lock_guard<std::mutex> lock(mutex_);
+          if (stopping_ && (!connected_ || ++rounds_after_stop >= 3)) break;
+        }
+        std::lock_guard<std::mutex> lock(mutex_);
+        error_number = disconnect_errno_ ? disconnect_errno_ : errno;
+      }
+      if (Stopping()) break;
+
+      bool was_connected, refused;
+      std::string log_error;
+      {
+        std::lock_guard<std::mutex> lock(mutex_);
+        was_connected = connected_;
+        refused = refused_;
+        log_error = log_error_;
+        connected_ = false;
+        refused_ = false;
+        // Messages not yet acknowledged are gone with the session.
+        if (!unacked_.empty()) dropped_ = true;
+        unacked_.clear();
+        acked_early_.clear();
+      }
+      wake_.notify_all();
+      // A failed TLS set-up or handshake comes again at every try: said once, not retried.
+      if (rc == MOSQ_ERR_TLS || error_number == EPROTO) {
+        events_->Failed(MqttFailure::Tls, log_error.empty() ? ErrorText(rc, error_number) : log_error);
+        break;
+      }
+      // The broker closes the connection after refusing it; that refusal was the news.
+      if (!refused)
+        events_->Failed(was_connected ? MqttFailure::Lost : MqttFailure::Unreachable, ErrorText(rc, error_number));
+      if (was_connected) pause_s = kFirstPauseSeconds;
+      std::unique_lock<std::mutex> lock(mutex_);
+      wake_.wait_for(lock, std::chrono::seconds(pause_s), [this] { return stopping_; });
+      pause_s = std::min(pause_s * 2, kLongestPauseSeconds);
+    }
+  }
+
   static void OnConnect(mosquitto*, void* obj, int rc) {
-    NoCancel no_cancel;
     MosquittoTransport& self = Self(obj);
     {
       std::lock_guard<std::mutex> lock(self.mutex_);
@@ -128,60 +192,46 @@ class MosquittoTransport : public MqttTransport {
       self.events_->Failed(MqttFailure::Refused, mosquitto_connack_string(rc));
   }
 
-  static void OnDisconnect(mosquitto*, void* obj, int rc) {
-    NoCancel no_cancel;
-    const std::string reason = ErrorText(rc);
+  static void OnDisconnect(mosquitto*, void* obj, int) {
+    const int error_number = errno;
     MosquittoTransport& self = Self(obj);
-    bool was_connected, after_refusal;
-    {
-      std::lock_guard<std::mutex> lock(self.mutex_);
-      if (self.stopping_ || rc == MOSQ_ERR_SUCCESS) return;
-      was_connected = self.connected_;
-      after_refusal = self.refused_;
-      self.connected_ = false;
-      self.refused_ = false;
-      // Messages not yet acknowledged are gone with the session; nobody waits for them.
-      self.unacked_.clear();
-      self.acked_early_.clear();
-    }
-    self.acked_.notify_all();
-    // The broker closes the connection after refusing it; that refusal was the news.
-    if (after_refusal) return;
-    self.events_->Failed(was_connected ? MqttFailure::Lost : MqttFailure::Unreachable, reason);
+    std::lock_guard<std::mutex> lock(self.mutex_);
+    self.disconnect_errno_ = error_number;
   }
 
-  // A failed TLS handshake (an unknown CA, a wrong host name) reaches no other callback; the
-  // library's error log line is the only word of it, and its network thread ends after it.
+  // A failed TLS handshake names its cause only in the library's error log.
   static void OnLog(mosquitto*, void* obj, int level, const char* text) {
     if (level != MOSQ_LOG_ERR || !text) return;
-    NoCancel no_cancel;
     MosquittoTransport& self = Self(obj);
-    {
-      std::lock_guard<std::mutex> lock(self.mutex_);
-      if (self.stopping_) return;
-    }
-    self.events_->Failed(MqttFailure::Tls, text);
+    std::lock_guard<std::mutex> lock(self.mutex_);
+    if (self.log_error_.empty()) self.log_error_ = text;
   }
 
   static void OnPublish(mosquitto*, void* obj, int mid) {
-    NoCancel no_cancel;
     MosquittoTransport& self = Self(obj);
     {
       std::lock_guard<std::mutex> lock(self.mutex_);
       if (!self.unacked_.erase(mid)) self.acked_early_.insert(mid);
     }
-    self.acked_.notify_all();
+    self.wake_.notify_all();
   }
 
   mosquitto* mosq_ = nullptr;
   MqttTransportEvents* events_ = nullptr;
+  std::string host_;
+  int port_ = 0;
+  std::thread thread_;
+
   std::mutex mutex_;
-  std::condition_variable acked_;
+  std::condition_variable wake_;  ///< acknowledgements, a lost session, the stop
   std::set<int> unacked_;
   std::set<int> acked_early_;
+  bool dropped_ = false;
   bool connected_ = false;
   bool refused_ = false;
   bool stopping_ = false;
+  int disconnect_errno_ = 0;
+  std::string log_error_;
 };
 
 }  // namespace

@@ -2,6 +2,7 @@
 #include <dlfcn.h>
 #include <fcntl.h>
 #include <signal.h>
+#include <sys/socket.h>
 #include <sys/stat.h>
 #include <sys/types.h>
 #include <sys/wait.h>
@@ -13,7 +14,7 @@
 #include <cerrno>
 #include <cstdlib>
 #include <cstring>
-#include <fstream>
+#include <sstream>
 #include <string_view>
 
 #include "platform/platform.h"
@@ -40,6 +41,20 @@ LocalDateTime SystemClock::Now() const {
   dt.second = parts.tm_sec > 59 ? 59 : parts.tm_sec;  // a leap second reads as :59
   dt.millisecond = static_cast<int>(ts.tv_nsec / 1000000);
   return dt;
+}
+
+LocalDateTime LocalTimeAt(int64_t unix_seconds, int* utc_offset_seconds) {
+  const time_t t = static_cast<time_t>(unix_seconds);
+  tm parts{};
+  localtime_r(&t, &parts);
+  if (utc_offset_seconds) *utc_offset_seconds = static_cast<int>(parts.tm_gmtoff);
+  return LocalDateTime{parts.tm_year + 1900,
+                       parts.tm_mon + 1,
+                       parts.tm_mday,
+                       parts.tm_hour,
+                       parts.tm_min,
+                       parts.tm_sec > 59 ? 59 : parts.tm_sec,
+                       0};
 }
 
 char PathDelimiter() {
@@ -69,7 +84,9 @@ std::string AppDataFolder() {
 static std::string UserDirsDocuments(const std::string& home) {
   std::string config = AppDataFolder();
   if (config.empty()) return "";
-  std::ifstream in(config + "/user-dirs.dirs");
+  std::string text;
+  if (!ReadRegularFile(config + "/user-dirs.dirs", &text, 64 * 1024).ok) return "";
+  std::istringstream in(text);
   std::string line;
   while (std::getline(in, line)) {
     const std::string key = "XDG_DOCUMENTS_DIR=";
@@ -108,15 +125,16 @@ bool FileExists(const std::string& path) {
   return stat(path.c_str(), &st) == 0 && !S_ISDIR(st.st_mode);
 }
 
-bool CreateFolders(const std::string& path) {
-  if (path.empty()) return false;
+FileResult CreateFolders(const std::string& path) {
+  if (path.empty()) return AtPath({false, ENOENT}, path);
   for (size_t pos = 1; pos <= path.size(); ++pos) {
     if (pos == path.size() || path[pos] == '/') {
       std::string part = path.substr(0, pos);
-      if (mkdir(part.c_str(), 0777) != 0 && errno != EEXIST) return false;
+      if (mkdir(part.c_str(), 0777) != 0 && errno != EEXIST) return AtPath({false, errno}, path);
     }
   }
-  return FolderExists(path);
+  if (!FolderExists(path)) return AtPath({false, ENOTDIR, "something else of that name is in the way"}, path);
+  return AtPath({}, path);
 }
 
 int LastErrorCode() {
@@ -132,153 +150,6 @@ std::string SystemErrorText(int code) {
   if (strerror_r(code, buf, sizeof buf) != 0) return "Unknown error " + std::to_string(code);
   return buf;
 #endif
-}
-
-static bool WriteAll(int fd, const std::string& bytes) {
-  size_t done = 0;
-  while (done < bytes.size()) {
-    ssize_t n = write(fd, bytes.data() + done, bytes.size() - done);
-    if (n < 0) {
-      if (errno == EINTR) continue;
-      return false;
-    }
-    done += static_cast<size_t>(n);
-  }
-  return true;
-}
-
-// Temporary files are named ".<name>.tavrel-save-XXXXXX", a name nobody else gives a file.
-static constexpr std::string_view kTempInfix = ".tavrel-save-";
-
-// A writer killed between creating its temporary file and the rename leaves the file behind;
-// without this, every such kill would leave one more of them for good.
-static void RemoveStaleTempFiles(const std::string& folder, const std::string& name) {
-  DIR* dir = opendir(folder.empty() ? "." : folder.c_str());
-  if (!dir) return;
-  const std::string prefix = "." + name + std::string(kTempInfix);
-  while (const dirent* entry = readdir(dir)) {
-    const std::string_view file = entry->d_name;
-    if (file.size() != prefix.size() + 6 || file.substr(0, prefix.size()) != prefix) continue;
-    const std::string_view suffix = file.substr(prefix.size());
-    // mkstemp's replacement of "XXXXXX": letters and digits only.
-    if (std::all_of(suffix.begin(), suffix.end(), [](char c) { return std::isalnum(static_cast<unsigned char>(c)); }))
-      unlink((folder + std::string(file)).c_str());
-  }
-  closedir(dir);
-}
-
-// The file a path names once its symbolic links are followed, so that a save replaces the file
-// the user linked to and the link stays. Fails with ELOOP on a cycle.
-static bool FollowLinks(std::string* path) {
-  for (int hops = 0; hops < 40; ++hops) {
-    struct stat st {};
-    if (lstat(path->c_str(), &st) != 0 || !S_ISLNK(st.st_mode)) return true;
-    std::string target(static_cast<size_t>(st.st_size > 0 ? st.st_size : 4095) + 1, '\0');
-    ssize_t n = readlink(path->c_str(), target.data(), target.size());
-    if (n <= 0 || static_cast<size_t>(n) >= target.size()) return true;  // changed under us: write the path
-    target.resize(static_cast<size_t>(n));
-    if (target[0] != '/') target = path->substr(0, path->rfind('/') + 1) + target;
-    *path = target;
-  }
-  errno = ELOOP;
-  return false;
-}
-
-FileResult WriteFileAtomic(const std::string& link_path, const std::string& bytes) {
-  std::string path = link_path;
-  if (!FollowLinks(&path)) return {false, errno};
-  std::string folder = path.substr(0, path.rfind('/') + 1);
-  std::string name = path.substr(folder.size());
-  RemoveStaleTempFiles(folder, name);
-  std::string tmp = folder + "." + name + std::string(kTempInfix) + "XXXXXX";
-  int fd = mkstemp(tmp.data());
-  if (fd < 0) return {false, errno};
-  // The new file keeps the old one's permissions (and owner, where we may set it).
-  struct stat old {};
-  if (stat(path.c_str(), &old) == 0 && S_ISREG(old.st_mode)) {
-    [[maybe_unused]] int owner_kept = fchown(fd, old.st_uid, old.st_gid);
-    fchmod(fd, old.st_mode & 07777);
-  } else {
-    fchmod(fd, 0644);
-  }
-  int err = 0;
-  if (!WriteAll(fd, bytes) || fsync(fd) != 0) err = errno;
-  if (close(fd) != 0 && err == 0) err = errno;
-  if (err == 0 && rename(tmp.c_str(), path.c_str()) != 0) err = errno;
-  if (err != 0) {
-    unlink(tmp.c_str());
-    return {false, err};
-  }
-  // Make the rename itself durable.
-  int dfd = open(folder.empty() ? "." : folder.c_str(), O_RDONLY | O_DIRECTORY);
-  if (dfd >= 0) {
-    fsync(dfd);
-    close(dfd);
-  }
-  return {};
-}
-
-FileResult ReadFile(const std::string& path, std::string* bytes, size_t max_bytes) {
-  int fd = open(path.c_str(), O_RDONLY | O_CLOEXEC);
-  if (fd < 0) return {false, errno};
-  struct stat st {};
-  if (fstat(fd, &st) == 0 && S_ISDIR(st.st_mode)) {
-    close(fd);
-    return {false, EISDIR};
-  }
-  bytes->clear();
-  char buf[65536];
-  while (bytes->size() < max_bytes) {
-    size_t want = std::min(sizeof buf, max_bytes - bytes->size());
-    ssize_t n = read(fd, buf, want);
-    if (n < 0) {
-      if (errno == EINTR) continue;
-      int err = errno;
-      close(fd);
-      return {false, err};
-    }
-    if (n == 0) break;
-    bytes->append(buf, static_cast<size_t>(n));
-  }
-  close(fd);
-  return {};
-}
-
-FileResult ReadRegularFile(const std::string& path, std::string* bytes, size_t max_bytes) {
-  bytes->clear();
-  // Looked at before opening: opening a device can act on it.
-  struct stat st {};
-  if (stat(path.c_str(), &st) != 0) return {false, errno};
-  if (!S_ISREG(st.st_mode)) return {false, S_ISDIR(st.st_mode) ? EISDIR : EINVAL};
-  if (static_cast<uintmax_t>(st.st_size) > max_bytes) return {false, EFBIG};
-  // Without O_NONBLOCK a FIFO put there since the look would wait for a writer.
-  int fd = open(path.c_str(), O_RDONLY | O_CLOEXEC | O_NONBLOCK | O_NOCTTY);
-  if (fd < 0) return {false, errno};
-  if (fstat(fd, &st) != 0 || !S_ISREG(st.st_mode)) {
-    close(fd);
-    return {false, EINVAL};
-  }
-  char buf[65536];
-  while (true) {
-    ssize_t n = read(fd, buf, sizeof buf);
-    if (n < 0) {
-      if (errno == EINTR) continue;
-      int err = errno;
-      close(fd);
-      bytes->clear();
-      return {false, err};
-    }
-    if (n == 0) break;
-    // It may have grown since the look.
-    if (bytes->size() + static_cast<size_t>(n) > max_bytes) {
-      close(fd);
-      bytes->clear();
-      return {false, EFBIG};
-    }
-    bytes->append(buf, static_cast<size_t>(n));
-  }
-  close(fd);
-  return {};
 }
 
 bool StartProgram(const std::string& program, const std::vector<std::string>& args) {
@@ -335,13 +206,86 @@ bool StartCommandLine(const std::string&, bool) {
   return false;
 }
 
-bool OpenWithDesktop(const std::string& target) {
+namespace {
+int g_termination_fds[2] = {-1, -1};
+constexpr int kTerminationSignals[] = {SIGTERM, SIGINT, SIGHUP};
+
+void OnTerminationSignal(int) {
+  // Only async-signal-safe work here: wake the event loop.
+  const char one = 1;
+  [[maybe_unused]] ssize_t n = ::write(g_termination_fds[0], &one, 1);
+}
+}  // namespace
+
+int WatchTerminationRequests() {
+  if (g_termination_fds[1] >= 0) return g_termination_fds[1];
+  if (::socketpair(AF_UNIX, SOCK_STREAM | SOCK_CLOEXEC, 0, g_termination_fds) != 0) return -1;
+  struct sigaction sa {};
+  sa.sa_handler = OnTerminationSignal;
+  sigemptyset(&sa.sa_mask);
+  sa.sa_flags = SA_RESTART;
+  for (int sig : kTerminationSignals)
+    sigaction(sig, &sa, nullptr);
+  return g_termination_fds[1];
+}
+
+void TakeTerminationRequests(int descriptor) {
+  char buffer[16];
+  [[maybe_unused]] ssize_t n = ::read(descriptor, buffer, sizeof buffer);
+}
+
+void StopWatchingTerminationRequests() {
+  struct sigaction sa {};
+  sa.sa_handler = SIG_DFL;
+  for (int sig : kTerminationSignals)
+    sigaction(sig, &sa, nullptr);
+}
+
+void ShutdownSending(intptr_t socket) {
+  ::shutdown(static_cast<int>(socket), SHUT_WR);
+}
+
+const char* TextLineEnd() {
+  return "\n";
+}
+
+int ErrorCode(ErrorKind kind) {
+  switch (kind) {
+    case ErrorKind::FileTooLarge:
+      return EFBIG;
+    case ErrorKind::NoMemory:
+      return ENOMEM;
+    case ErrorKind::NotText:
+      break;
+  }
+  return EILSEQ;
+}
+
+Opening FolderOpening(const std::string& folder) {
+  return {"", false, folder};
+}
+
+Opening HelpOpening(const std::string& program_folder) {
+  return {"", false, program_folder + "tavrel.html"};
+}
+
+Opening WebOpening(const std::string& address) {
+  return {"", false, address};
+}
+
+bool StartsScriptsByCommandLine() {
+  return false;
+}
+
+FileResult OpenWithDesktop(const std::string& target) {
   for (const char* opener : {"/usr/bin/xdg-open", "/usr/local/bin/xdg-open", "/usr/bin/gio"}) {
     if (access(opener, X_OK) != 0) continue;
-    if (std::string(opener) == "/usr/bin/gio") return StartProgram(opener, {"open", target});
-    return StartProgram(opener, {target});
+    const bool started =
+        std::string(opener) == "/usr/bin/gio" ? StartProgram(opener, {"open", target}) : StartProgram(opener, {target});
+    if (started) return AtPath({}, target);
+    return AtPath({false, ECHILD, std::string("could not start ") + opener}, target);
   }
-  return false;
+  return AtPath({false, ENOENT, "no program to open it (xdg-open or gio) is installed"}, target);
 }
 
 void* OpenLibrary(const std::string& path, std::string* error) {

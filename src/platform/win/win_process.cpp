@@ -13,19 +13,23 @@
 
 #include "platform/platform.h"
 #include "platform/win/command_line.h"
+#include "platform/win/wide.h"
 
 namespace platform {
 
-// CreateProcessA may write into the command line, so it gets a copy of its own.
-static bool Launch(const char* application, std::string command_line, WORD show) {
-  STARTUPINFOA startup{};
+using win::Widen;
+
+// CreateProcessW may write into the command line, so it gets a copy of its own.
+static bool Launch(const std::wstring* application, const std::string& command_line, WORD show) {
+  std::wstring line = Widen(command_line);
+  STARTUPINFOW startup{};
   startup.cb = sizeof startup;
   startup.dwFlags = STARTF_USESHOWWINDOW;
   startup.wShowWindow = show;
   PROCESS_INFORMATION info{};
   // No handles are inherited: the child must not keep our files or sockets open.
-  if (!CreateProcessA(application, command_line.data(), nullptr, nullptr, FALSE, 0, nullptr, nullptr, &startup,
-                      &info)) {
+  if (!CreateProcessW(application ? application->c_str() : nullptr, line.data(), nullptr, nullptr, FALSE, 0, nullptr,
+                      nullptr, &startup, &info)) {
     return false;
   }
   CloseHandle(info.hThread);
@@ -40,7 +44,8 @@ bool StartProgram(const std::string& program, const std::vector<std::string>& ar
     return false;
   }
   // The application name is given so that the program is never looked up on the search path.
-  return Launch(program.c_str(), command_line, SW_SHOWNORMAL);
+  const std::wstring application = Widen(program);
+  return Launch(&application, command_line, SW_SHOWNORMAL);
 }
 
 bool StartCommandLine(const std::string& command_line, bool show_window) {
@@ -48,17 +53,36 @@ bool StartCommandLine(const std::string& command_line, bool show_window) {
   return Launch(nullptr, command_line, show_window ? SW_SHOWNORMAL : SW_HIDE);
 }
 
-bool OpenWithDesktop(const std::string& target) {
-  auto result =
-      reinterpret_cast<INT_PTR>(ShellExecuteA(nullptr, "open", target.c_str(), nullptr, nullptr, SW_SHOWNORMAL));
-  return result > 32;
+// Command lines as they stand, the paths unquoted.
+Opening FolderOpening(const std::string& folder) {
+  return {"explorer.exe " + folder, false, folder};
+}
+
+Opening HelpOpening(const std::string& program_folder) {
+  return {"hh.exe " + program_folder + "tavrel.chm", false, program_folder + "tavrel.chm"};
+}
+
+Opening WebOpening(const std::string& address) {
+  return {"cmd.exe /c start " + address, true, address};
+}
+
+bool StartsScriptsByCommandLine() {
+  return true;
+}
+
+FileResult OpenWithDesktop(const std::string& target) {
+  auto result = reinterpret_cast<INT_PTR>(
+      ShellExecuteW(nullptr, L"open", Widen(target).c_str(), nullptr, nullptr, SW_SHOWNORMAL));
+  if (result > 32) return AtPath({}, target);
+  // Below 33 ShellExecute gives an error number of its own; the thread's last error holds the system's.
+  return AtPath({false, static_cast<int>(GetLastError())}, target);
 }
 
 void* OpenLibrary(const std::string& path, std::string* error) {
   // A library with a missing dependency must not stop the program with a system dialog.
   DWORD old_mode = 0;
   SetThreadErrorMode(SEM_FAILCRITICALERRORS | SEM_NOOPENFILEERRORBOX, &old_mode);
-  HMODULE lib = LoadLibraryA(path.c_str());
+  HMODULE lib = LoadLibraryW(Widen(path).c_str());
   DWORD err = GetLastError();
   SetThreadErrorMode(old_mode, nullptr);
   if (!lib && error) *error = SystemErrorText(static_cast<int>(err));

@@ -1,0 +1,13 @@
+#include "ui/desktop_launcher.h"
+
+#include <QDesktopServices>
+#include <QString>
+#include <QUrl>
+#include <cerrno>
+
+FileResult DesktopLauncher::OpenWithDesktop(const std::string& target) {
+  const QString text = QString::fromUtf8(target.data(), static_cast<qsizetype>(target.size()));
+  const QUrl url = target.find("://") != std::string::npos ? QUrl(text) : QUrl::fromLocalFile(text);
+  if (QDesktopServices::openUrl(url)) return AtPath({}, target);
+  return AtPath({false, ENOENT, "no program to open it is installed (xdg-open)"}, target);
+}
