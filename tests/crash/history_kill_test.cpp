@@ -1,6 +1,6 @@
 // The history writer killed with SIGKILL again and again while it writes: the database always
 // passes SQLite's integrity check, its minutes have no holes, every hour agrees with its
-// minutes, and of the minutes handed over at most the last is missing.
+// minutes, and of the minutes the writer announced at most the last is missing.
 #include <gtest/gtest.h>
 #include <signal.h>
 #include <sys/wait.h>
