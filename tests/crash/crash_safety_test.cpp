@@ -129,7 +129,7 @@ TEST(CrashSafety, KilledWhileSavingLeavesWholeFilesAndNoTempFiles) {
   CheckFiles(folder, seen, 0);
   std::mt19937 random(20241231);
   // Capped so a slow disk cannot stretch the run beyond a bounded time.
-  std::uniform_int_distribution<long> delay_us(0, std::min<long>(two_rounds.count(), 60000));
+  std::uniform_int_distribution<long> delay_us(0, std::min<long>(two_rounds.count(), 150000));
   for (int kill = 1; kill <= Kills(); ++kill) {
     pid_t pid = StartWriter(folder, std::max(seen.chart, seen.config) + 1, -1);
     ASSERT_GT(pid, 0);

@@ -20,7 +20,9 @@ struct ApiProgram {
   ProgramRunner program{home.path()};
   int port = FreePort();
 
-  // With `stored`, two minutes of 2024-12-14 wait in the history database before the start.
+  // With `stored`, two minutes of 2024-12-14 wait in the history database before the start; the
+  // minutes are kept for the longest time allowed, or the first minute the program writes would
+  // prune them away as older than the default.
   explicit ApiProgram(bool stored = false) {
     if (stored) {
       const std::string folder = program.data_dir() + "/chart.temp";
@@ -34,7 +36,8 @@ struct ApiProgram {
     program.env = {{"TAVREL_SIM_TEMP", "22.75"}, {"TAVREL_SIM_HUMI", "55.25"}};
     // A comma on the page; a chart point every 2 s.
     program.WriteConfig("[Configuration]\nHttpPort=" + std::to_string(port) +
-                        "\nHttpAddress=127.0.0.1\nReadSaveChart=0\nDecimalSeparator=,\nChartUpdateTime=1\n");
+                        "\nHttpAddress=127.0.0.1\nReadSaveChart=0\nDecimalSeparator=,\nChartUpdateTime=1\n"
+                        "HistoryMinuteDays=36500\n");
     WriteWholeFile(program.config_dir() + "/Tavrel.html.template", "%temp%|%humi%|%dew%|%abshum%");
     program.Start({"/H"});
   }

@@ -18,6 +18,14 @@ using namespace std::chrono_literals;
 
 namespace {
 
+// A termination during a hanging call ends within 5 s; the sanitizers' own work at the end (the
+// leak check) takes longer.
+#if defined(__SANITIZE_ADDRESS__)
+constexpr double kEndsWithinSeconds = 8.0;
+#else
+constexpr double kEndsWithinSeconds = 5.0;
+#endif
+
 long Count(const std::vector<std::string>& lines, const std::string& what) {
   return std::count(lines.begin(), lines.end(), what);
 }
@@ -56,7 +64,8 @@ struct LostProbeProgram {
   }
   long Reads() const { return Count(ReadLines(calls), "read"); }
   std::string Get(const std::string& path, const std::string& extra = "") const {
-    return Capture("curl -s --max-time 2 " + extra + " http://127.0.0.1:" + std::to_string(port) + path);
+    // Well below the 8 s a call hangs, well above a page's build on a loaded machine.
+    return Capture("curl -s --max-time 5 " + extra + " http://127.0.0.1:" + std::to_string(port) + path);
   }
 };
 
@@ -149,9 +158,10 @@ TEST(ProbeLostE2e, TerminationDuringAHangingCallEndsInTimeWithTheChartSaved) {
 
   const auto start = std::chrono::steady_clock::now();
   program.Signal(SIGTERM);
-  const int status = program.Wait(5s);
+  const int status = program.Wait(15s);
   const auto took = std::chrono::duration<double>(std::chrono::steady_clock::now() - start).count();
   ASSERT_EQ(status, 0) << "ended after " << took << " s\n" << program.output();
+  EXPECT_LT(took, kEndsWithinSeconds) << program.output();
   EXPECT_TRUE(std::filesystem::exists(chart));
   EXPECT_EQ(std::filesystem::file_size(chart), 128064u);
   EXPECT_EQ(Count(ReadLines(calls), "close h=1"), 0);

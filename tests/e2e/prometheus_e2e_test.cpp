@@ -133,10 +133,16 @@ TEST(Prometheus, ScrapesValuesLabelsAndAdvancingReadingTime) {
   ASSERT_TRUE(WaitFor([&] { return api.Value("up{job=\"tavrel\"}") == 1.0; }, 30s)) << log();
   ASSERT_TRUE(WaitFor([&] { return api.Value("tavrel_reading_errors_total").value_or(0) >= 1; }, 30s)) << log();
 
-  const json targets = api.ActiveTargets();
-  ASSERT_EQ(targets.size(), 1u) << targets.dump();
-  EXPECT_EQ(targets[0]["health"], "up");
-  EXPECT_EQ(targets[0]["lastError"], "");
+  // The last scrape's health; one scrape of a loaded machine may run past the 1 s timeout.
+  json targets;
+  EXPECT_TRUE(WaitFor(
+      [&] {
+        targets = api.ActiveTargets();
+        return targets.size() == 1 && targets[0].value("health", "") == "up" &&
+               targets[0].value("lastError", "?").empty();
+      },
+      15s))
+      << targets.dump();
 
   const json temperature = api.Query("tavrel_temperature_celsius");
   ASSERT_EQ(temperature.size(), 1u) << temperature.dump();

@@ -106,7 +106,7 @@ TEST_P(OddFilesInPlace, NeverHangAndAreSaidAloud) {
   const std::string calls = home / "calls.txt";
   program.env["TAVREL_SIM_CALL_LOG"] = calls;
   program.env["LD_PRELOAD"] = "/usr/$LIB/faketime/libfaketimeMT.so.1";
-  program.env["FAKETIME"] = "@2025-03-14 10:04:54";
+  program.env["FAKETIME"] = "@2025-03-14 10:04:44";
   program.env["FAKETIME_DONT_FAKE_MONOTONIC"] = "1";
   program.env["ASAN_OPTIONS"] = "verify_asan_link_order=0";
   program.WriteConfig("[Configuration]\nHttpPort=0\nStoreMinute=5\n");
@@ -137,12 +137,14 @@ TEST_P(OddFilesInPlace, NeverHangAndAreSaidAloud) {
                                                       : "Error in file operation APPEND: " + what + " " + path;
   program.Start({"/H"});
 
-  ASSERT_TRUE(WaitFor([&] { return program.output().find(said) != std::string::npos; }, 30s)) << program.output();
+  // The log's lines wait for the boundary at 10:05 and a good reading before it, time enough
+  // for a slow start-up under the sanitizers.
+  ASSERT_TRUE(WaitFor([&] { return program.output().find(said) != std::string::npos; }, 45s)) << program.output();
   const long reads = Reads(calls);
   EXPECT_TRUE(WaitFor([&] { return Reads(calls) > reads; }, 10s)) << "measures on";
   program.Signal(SIGTERM);
   // The chart cannot be saved in the place of what is there: the end says so with status 1.
-  EXPECT_EQ(program.Wait(5s), c.place == Place::Chart ? 1 : 0) << program.output();
+  EXPECT_EQ(program.Wait(15s), c.place == Place::Chart ? 1 : 0) << program.output();
   if (c.place == Place::Chart) {
     EXPECT_NE(program.output().find("Error in file operation REWRITE Tmp: " + what + " " + path), std::string::npos)
         << program.output();

@@ -95,9 +95,11 @@ TEST_P(HistoryFaults, OneMessageMeasuringGoesOnAndEveryMinuteIsWrittenOnceThereI
     ASSERT_TRUE(small.SetReadOnly(false)) << small.error();
   else
     small.Unfill();
-  for (int i = 0; i < 100 && stored() < 12; ++i) {
+  // Bounded by time: the writer's retries run on the real clock, a loaded machine's too.
+  const auto end = std::chrono::steady_clock::now() + std::chrono::seconds(20);
+  while (stored() < 12 && std::chrono::steady_clock::now() < end) {
     run_for(1000);
-    std::this_thread::sleep_for(20ms);
+    std::this_thread::sleep_for(std::chrono::milliseconds(20));
   }
   EXPECT_GE(stored(), 12u);
   EXPECT_EQ(history_errors(), 1);

@@ -27,6 +27,15 @@ size_t StoredMinutes(const std::string& path) {
   return rows.size();
 }
 
+// Polls until `done` or 15 s, time enough for a database made anew on a loaded machine.
+template <typename Done>
+bool Within15s(Done done) {
+  const auto end = std::chrono::steady_clock::now() + 15s;
+  while (!done() && std::chrono::steady_clock::now() < end)
+    std::this_thread::sleep_for(10ms);
+  return done();
+}
+
 HistoryWriter::Options Quick() {
   HistoryWriter::Options o;
   o.first_retry = 20ms;
@@ -73,9 +82,7 @@ TEST(HistoryWriter, AnIdleWriterLetsGoOfTheDatabase) {
   };
   writer.Offer(Minute(kMinute));
   ASSERT_TRUE(writer.WaitIdle(10s));
-  for (int i = 0; i < 500 && !let_go(); ++i)
-    std::this_thread::sleep_for(10ms);
-  EXPECT_TRUE(let_go());
+  EXPECT_TRUE(Within15s(let_go));
   writer.Offer(Minute(kMinute + 60));
   EXPECT_TRUE(writer.Stop(10s));
   EXPECT_EQ(StoredMinutes(path), 2u);
@@ -107,8 +114,7 @@ TEST(HistoryWriter, AFailureIsReportedOnceTheMinutesWaitAndGoInWhenItIsGone) {
   EXPECT_FALSE(writer.HasReports());
 
   std::filesystem::create_directory(folder);
-  for (int i = 0; i < 200 && !writer.HasReports(); ++i)
-    std::this_thread::sleep_for(10ms);
+  EXPECT_TRUE(Within15s([&] { return writer.HasReports(); }));
   reports = writer.TakeReports();
   ASSERT_EQ(reports.size(), 1u);
   EXPECT_EQ(reports[0].kind, HistoryReport::Resumed);
@@ -131,8 +137,7 @@ TEST(HistoryWriter, MinutesThatWaitTooLongAreGivenUpOldestFirstAndSaidOnce) {
   ASSERT_EQ(reports.size(), 2u);
   EXPECT_EQ(reports[1].kind, HistoryReport::Dropped);
   std::filesystem::create_directory(folder);
-  for (int i = 0; i < 200 && !writer.HasReports(); ++i)
-    std::this_thread::sleep_for(10ms);
+  EXPECT_TRUE(Within15s([&] { return writer.HasReports(); }));
   HistoryDb db;
   std::vector<HistoryRow> rows;
   ASSERT_TRUE(db.Open(folder + "/h.sqlite", false).ok());
