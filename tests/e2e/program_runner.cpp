@@ -13,7 +13,6 @@
 #include <cstdlib>
 #include <filesystem>
 #include <fstream>
-#include <thread>
 
 #include "support/test_support.h"
 
@@ -111,15 +110,6 @@ std::string Capture(const std::string& command) {
 
 std::string ProgramRunner::output() const {
   return ReadWholeFile(home_ + "/" + output_name);
-}
-
-bool WaitFor(const std::function<bool()>& done, std::chrono::milliseconds timeout) {
-  const auto end = std::chrono::steady_clock::now() + timeout;
-  while (true) {
-    if (done()) return true;
-    if (std::chrono::steady_clock::now() > end) return false;
-    std::this_thread::sleep_for(std::chrono::milliseconds(50));
-  }
 }
 
 std::vector<std::string> ReadLines(const std::string& path) {

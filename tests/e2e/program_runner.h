@@ -3,7 +3,6 @@
 #include <sys/types.h>
 
 #include <chrono>
-#include <functional>
 #include <map>
 #include <string>
 #include <vector>
@@ -42,9 +41,6 @@ int FreePort();
 
 /// Runs a command and returns what it printed on stdout.
 std::string Capture(const std::string& command);
-
-/// Polls `done` every 50 ms until it is true or `timeout` passes.
-bool WaitFor(const std::function<bool()>& done, std::chrono::milliseconds timeout);
 
 /// The lines of a text file.
 std::vector<std::string> ReadLines(const std::string& path);

@@ -7,12 +7,12 @@
 #include <chrono>
 #include <ostream>
 #include <string>
-#include <thread>
 #include <vector>
 
 #include "core/fakes.h"
 #include "faults/small_fs.h"
 #include "storage/history_writer.h"
+#include "support/test_support.h"
 
 namespace {
 
@@ -95,12 +95,13 @@ TEST_P(HistoryFaults, OneMessageMeasuringGoesOnAndEveryMinuteIsWrittenOnceThereI
     ASSERT_TRUE(small.SetReadOnly(false)) << small.error();
   else
     small.Unfill();
-  // Bounded by time: the writer's retries run on the real clock, a loaded machine's too.
-  const auto end = std::chrono::steady_clock::now() + std::chrono::seconds(20);
-  while (stored() < 12 && std::chrono::steady_clock::now() < end) {
-    run_for(1000);
-    std::this_thread::sleep_for(std::chrono::milliseconds(20));
-  }
+  // The minutes go on while the writer's retries run on the real clock, a loaded machine's too.
+  EXPECT_TRUE(WaitFor(
+      [&] {
+        run_for(1000);
+        return stored() >= 12;
+      },
+      std::chrono::seconds(20)));
   EXPECT_GE(stored(), 12u);
   EXPECT_EQ(history_errors(), 1);
   writer.Stop(10s);

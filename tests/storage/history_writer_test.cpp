@@ -27,15 +27,6 @@ size_t StoredMinutes(const std::string& path) {
   return rows.size();
 }
 
-// Polls until `done` or 15 s, time enough for a database made anew on a loaded machine.
-template <typename Done>
-bool Within15s(Done done) {
-  const auto end = std::chrono::steady_clock::now() + 15s;
-  while (!done() && std::chrono::steady_clock::now() < end)
-    std::this_thread::sleep_for(10ms);
-  return done();
-}
-
 HistoryWriter::Options Quick() {
   HistoryWriter::Options o;
   o.first_retry = 20ms;
@@ -82,7 +73,7 @@ TEST(HistoryWriter, AnIdleWriterLetsGoOfTheDatabase) {
   };
   writer.Offer(Minute(kMinute));
   ASSERT_TRUE(writer.WaitIdle(10s));
-  EXPECT_TRUE(Within15s(let_go));
+  EXPECT_TRUE(WaitFor(let_go, 15s));
   writer.Offer(Minute(kMinute + 60));
   EXPECT_TRUE(writer.Stop(10s));
   EXPECT_EQ(StoredMinutes(path), 2u);
@@ -114,7 +105,7 @@ TEST(HistoryWriter, AFailureIsReportedOnceTheMinutesWaitAndGoInWhenItIsGone) {
   EXPECT_FALSE(writer.HasReports());
 
   std::filesystem::create_directory(folder);
-  EXPECT_TRUE(Within15s([&] { return writer.HasReports(); }));
+  EXPECT_TRUE(WaitFor([&] { return writer.HasReports(); }, 15s));
   reports = writer.TakeReports();
   ASSERT_EQ(reports.size(), 1u);
   EXPECT_EQ(reports[0].kind, HistoryReport::Resumed);
@@ -137,7 +128,7 @@ TEST(HistoryWriter, MinutesThatWaitTooLongAreGivenUpOldestFirstAndSaidOnce) {
   ASSERT_EQ(reports.size(), 2u);
   EXPECT_EQ(reports[1].kind, HistoryReport::Dropped);
   std::filesystem::create_directory(folder);
-  EXPECT_TRUE(Within15s([&] { return writer.HasReports(); }));
+  EXPECT_TRUE(WaitFor([&] { return writer.HasReports(); }, 15s));
   HistoryDb db;
   std::vector<HistoryRow> rows;
   ASSERT_TRUE(db.Open(folder + "/h.sqlite", false).ok());

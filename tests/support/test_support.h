@@ -1,6 +1,7 @@
 #pragma once
 
 #include <cerrno>
+#include <chrono>
 #include <cstdint>
 #include <cstdlib>
 #include <ctime>
@@ -11,6 +12,9 @@
 
 #include "common/clock.h"
 #include "platform/platform.h"
+
+/// Polls `done` every 50 ms until it is true or `timeout` passes.
+bool WaitFor(const std::function<bool()>& done, std::chrono::milliseconds timeout);
 
 /// A clock that only moves when a test says so.
 class FakeClock : public Clock {
