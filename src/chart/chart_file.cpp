@@ -12,17 +12,21 @@ static_assert(std::endian::native == std::endian::little, "the chart file is a l
 
 }  // namespace
 
+std::string FileNameSerial(const std::string& file_serial, char delimiter) {
+  std::string name = file_serial;
+  for (char& c : name) {
+    if (c == delimiter || c == '/') c = '-';
+  }
+  return name;
+}
+
 std::string ChartFilePath(const std::string& data_path, const std::string& file_serial, char delimiter) {
   std::string folder = data_path;
   if (folder.empty() || folder.back() != delimiter) folder += delimiter;
   folder += "chart.temp";
   // A folder that cannot be made is not said here: the chart file's own open then fails and says why.
   (void)platform::CreateFolders(folder);
-  std::string name = file_serial;
-  for (char& c : name) {
-    if (c == delimiter || c == '/') c = '-';
-  }
-  return folder + delimiter + name + ".thb4";
+  return folder + delimiter + FileNameSerial(file_serial, delimiter) + ".thb4";
 }
 
 std::string ChartImage(const ChartState& chart) {

@@ -4,9 +4,12 @@
 
 #include "chart/chart_point.h"
 
-/// `data_path` + "chart.temp" + delimiter + `file_serial` + ".thb4". Creates the chart folder on
-/// the way; a failure to create it shows up when the file is opened. Any delimiter or "/" left
-/// in the serial becomes "-", so the device's text cannot point outside the chart folder.
+/// `file_serial` with any delimiter or "/" left in it turned into "-", so the device's text
+/// cannot point outside the folder of a file named after it.
+std::string FileNameSerial(const std::string& file_serial, char delimiter);
+
+/// `data_path` + "chart.temp" + delimiter + `FileNameSerial` + ".thb4". Creates the chart folder
+/// on the way; a failure to create it shows up when the file is opened.
 std::string ChartFilePath(const std::string& data_path, const std::string& file_serial, char delimiter);
 
 struct ChartFileResult {

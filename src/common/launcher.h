@@ -32,13 +32,13 @@ class Launcher {
   /// A folder, file or web address opened with the desktop's opener; fails when none could be
   /// started.
   virtual FileResult OpenWithDesktop(const std::string& target) = 0;
-  /// An opening as the system names it. A started command line is not looked at afterwards.
+  /// An opening as the system names it. A started command line is not looked at afterwards; one
+  /// that could not be started is a failure.
   FileResult Open(const Opening& opening) {
     if (opening.command_line.empty()) return OpenWithDesktop(opening.target);
-    if (opening.hidden)
-      StartHiddenCommandLine(opening.command_line);
-    else
-      StartCommandLine(opening.command_line);
+    const bool started =
+        opening.hidden ? StartHiddenCommandLine(opening.command_line) : StartCommandLine(opening.command_line);
+    if (!started) return AtPath({false, 0, "could not be started"}, opening.target);
     return AtPath({}, opening.target);
   }
 };

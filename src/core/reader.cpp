@@ -109,10 +109,7 @@ void Reader::ProbeStarted(const ProbeIdentity& identity, const std::vector<std::
   if (closed_) return;
   opening_ = false;
   state_.probe = identity;
-  if (!TakeProbeLock()) {
-    view_.StopMeasurementTimer();
-    return;
-  }
+  if (!TakeProbeLock()) return;
   view_.SetProbeLine("Handle: " + FormatInt(state_.probe.handle));
   if (state_.probe.handle < 1) {
     view_.SetMainDisplay("Open Error\n  " + state_.probe.status_text);

@@ -1,3 +1,4 @@
+#include "chart/chart_file.h"
 #include "common/format.h"
 #include "core/reader.h"
 
@@ -6,11 +7,7 @@ namespace {
 // In the configuration folder, beside the settings of the copies that share it; named after the
 // probe as its chart file is.
 std::string ProbeLockFile(const std::string& folder, const std::string& file_serial, char delimiter) {
-  std::string name = file_serial;
-  for (char& c : name) {
-    if (c == delimiter || c == '/') c = '-';
-  }
-  return folder + delimiter + ".probe-" + name + ".lock";
+  return folder + delimiter + ".probe-" + FileNameSerial(file_serial, delimiter) + ".lock";
 }
 
 // The process id the holder noted in the lock file, when it did.
@@ -51,6 +48,8 @@ bool Reader::TakeProbeLock() {
       break;
   }
   const std::string probe = state_.probe.handle < 1 ? "without a probe" : "for the probe " + state_.probe.serial;
+  // No more readings, before the probe closes and while the box waits: nor a probe called lost.
+  view_.StopMeasurementTimer();
   // Through the probe thread, as every driver call; the wait is bounded, the program ends.
   if (state_.probe.handle >= 1) CloseProbeWithin(std::chrono::seconds(3));
   view_.ExitWithMessage(

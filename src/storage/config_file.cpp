@@ -140,9 +140,8 @@ ConfigFileValues ReadConfigFile(const std::string& settings_file, const std::str
   s.HttpPort = ini.GetInt(p, serial + "HttpPort", s.DefaultHttpPort);
 
   if (s.StoreMinute < 1 || s.StoreMinute > 59) {
-    if (s.StoreMinute != 5)
-      said(": [Configuration] StoreMinute " + std::to_string(s.StoreMinute) + " is outside 1 to 59", "5 is taken",
-           "5 taken");
+    said(": [Configuration] StoreMinute " + std::to_string(s.StoreMinute) + " is outside 1 to 59", "5 is taken",
+         "5 taken");
     s.StoreMinute = 5;
   }
   // A probe that is never taken for lost by mistake, nor never at all: anything but a whole number

@@ -7,6 +7,8 @@
 #include <limits>
 #include <mutex>
 
+#include "storage/settings.h"
+
 struct HistoryWriter::Shared {
   explicit Shared(Options o) : options(o) {}
   const Options options;
@@ -15,7 +17,7 @@ struct HistoryWriter::Shared {
   std::condition_variable idle;  ///< waiters: the writer has nothing in hand
   std::deque<HistoryMinute> queue;
   std::string path;
-  int32_t minute_days = 400;
+  int32_t minute_days = kHistoryMinuteDaysDefault;
   bool target_changed = false;
   bool stopping = false;
   bool busy = false;
@@ -93,7 +95,7 @@ void HistoryWriter::Run(std::shared_ptr<Shared> shared) {
   HistoryDb db;
   std::vector<HistoryMinute> waiting;  // taken from the queue, not yet written
   std::string path;
-  int32_t minute_days = 400;
+  int32_t minute_days = kHistoryMinuteDaysDefault;
   bool failing = false;
   bool dropped = false;
   std::chrono::milliseconds delay = sh.options.first_retry;

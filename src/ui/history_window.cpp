@@ -14,13 +14,10 @@
 #include <QVBoxLayout>
 
 #include "ui/qpainter_surface.h"
+#include "ui/text.h"
 #include "web/history_http.h"
 
 namespace {
-
-QString Q(const std::string& text) {
-  return QString::fromUtf8(text.data(), static_cast<qsizetype>(text.size()));
-}
 
 constexpr const char* kRangeCaptions[5] = {"&Day", "&Week", "&Month", "&Year", "&All"};
 constexpr const char* kRangeObjects[5] = {"historyday", "historyweek", "historymonth", "historyyear", "historyall"};
@@ -115,7 +112,7 @@ HistoryWindow::HistoryWindow(std::function<HistoryForm::Source()> source, std::f
   column->addWidget(statistics_);
   column->setSizeConstraint(QLayout::SetFixedSize);
   connect(plot_, &HistoryPlot::pointerMoved, this,
-          [this](int x) { readout_->setText(Q(form_.CursorText(plot_->layout(), x))); });
+          [this](int x) { readout_->setText(ToQt(form_.CursorText(plot_->layout(), x))); });
 
   // The minutes of the current period keep coming while the window is open.
   reload_ = new QTimer(this);
@@ -141,13 +138,13 @@ void HistoryWindow::Choose(HistoryRangeKind kind) {
 }
 
 void HistoryWindow::Refresh() {
-  setWindowTitle(Q(form_.WindowTitle()));
+  setWindowTitle(ToQt(form_.WindowTitle()));
   range_buttons_[static_cast<int>(form_.kind())]->setChecked(true);
   const bool all = form_.kind() == HistoryRangeKind::All;
   back_->setEnabled(!all);
   forward_->setEnabled(!all && form_.picture().range.to <= now_());
   plot_->Redraw(form_.picture());
-  statistics_->setText(Q(form_.StatisticsLine()));
+  statistics_->setText(ToQt(form_.StatisticsLine()));
   readout_->setText(" ");
 }
 
@@ -172,12 +169,12 @@ bool HistoryWindow::SavePng(const QString& path) {
 
 void HistoryWindow::AskExportCsv() {
   const QString path =
-      QFileDialog::getSaveFileName(this, "Export CSV", Q(form_.SuggestedFileName(".csv")), "CSV files (*.csv)");
+      QFileDialog::getSaveFileName(this, "Export CSV", ToQt(form_.SuggestedFileName(".csv")), "CSV files (*.csv)");
   if (!path.isEmpty()) ExportCsv(path);
 }
 
 void HistoryWindow::AskSavePng() {
   const QString path =
-      QFileDialog::getSaveFileName(this, "Save PNG", Q(form_.SuggestedFileName(".png")), "PNG pictures (*.png)");
+      QFileDialog::getSaveFileName(this, "Save PNG", ToQt(form_.SuggestedFileName(".png")), "PNG pictures (*.png)");
   if (!path.isEmpty()) SavePng(path);
 }

@@ -70,9 +70,12 @@ class FakeView : public MainView, public StartupHooks {
     status_messages.push_back(t);
     status_briefs.push_back(brief);
   }
+  /// Whether the measurement timer still ran when the exit's box came up.
+  bool timer_running_at_exit = false;
   void ExitWithMessage(const std::string& t, int code) override {
     infos.push_back(t);
     exit_code = code;
+    timer_running_at_exit = timer_running;
   }
   void CreateHttpServer(int port) override { http_port = port; }
   void HideMainWindow() override { events.push_back("hide"); }
@@ -199,13 +202,15 @@ class FakeLauncher : public Launcher {
     calls.push_back(line);
     return true;
   }
+  /// Whether a command line fails to start, as when the system cannot find its program.
+  bool start_fails = false;
   bool StartCommandLine(const std::string& text) override {
     calls.push_back("cmd " + text);
-    return true;
+    return !start_fails;
   }
   bool StartHiddenCommandLine(const std::string& text) override {
     calls.push_back("cmd hidden " + text);
-    return true;
+    return !start_fails;
   }
   /// As the system this runs on does it, unless a test says otherwise.
   bool by_command_line = platform::StartsScriptsByCommandLine();

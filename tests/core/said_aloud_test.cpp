@@ -31,6 +31,7 @@ TEST(ProbeLock, OneCopyPerProbeAndConfigurationFolder) {
   EXPECT_EQ(std::vector<std::string>(second.driver.calls.end() - 2, second.driver.calls.end()),
             (std::vector<std::string>{"close h=1", "close h=1"}));
   EXPECT_FALSE(second.view.timer_running);
+  EXPECT_FALSE(second.view.timer_running_at_exit) << "readings of a closed probe while the box waits";
   EXPECT_EQ(second.view.http_port, 0);
   EXPECT_TRUE(second.view.status_messages.empty());
 
@@ -115,6 +116,26 @@ TEST(MenuCommands, AnOpenerThatCannotStartIsNamedInTheStatusBar) {
     EXPECT_EQ(f.view.status_messages.back(), "Cannot open " + call.substr(5) + ": no program to open it");
   }
   EXPECT_EQ(f.view.exit_code, -1);
+}
+
+// Where the system opens things by a command line, one that cannot be started is a failure that
+// names the target, never a quiet success.
+TEST(MenuCommands, ACommandLineThatCannotStartIsAFailureNamingTheTarget) {
+  FakeLauncher launcher;
+  for (const bool hidden : {false, true}) {
+    SCOPED_TRACE(hidden ? "hidden" : "shown");
+    const Opening opening{"explorer.exe C:\\Data", hidden, "C:\\Data"};
+    launcher.start_fails = false;
+    EXPECT_TRUE(launcher.Open(opening).ok);
+    launcher.start_fails = true;
+    const FileResult failed = launcher.Open(opening);
+    EXPECT_FALSE(failed.ok);
+    EXPECT_EQ(failed.path, "C:\\Data");
+    EXPECT_EQ(platform::FileErrorText(failed), "could not be started");
+  }
+  EXPECT_EQ(launcher.calls,
+            (std::vector<std::string>{"cmd explorer.exe C:\\Data", "cmd explorer.exe C:\\Data",
+                                      "cmd hidden explorer.exe C:\\Data", "cmd hidden explorer.exe C:\\Data"}));
 }
 
 TEST(SaveConfiguration, ARefusedSaveSaysWhyInWords) {
