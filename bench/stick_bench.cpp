@@ -51,7 +51,7 @@ struct Bench {
   StickTree tree{sys, dev};
   std::vector<std::unique_ptr<StickEmulator>> sticks;
   std::unique_ptr<ProbeDriver> driver =
-      LoadProbeDriverFrom(std::string(TAVREL_BIN_DIR) + "/libtavrel_linux_sensors.so");
+      LoadProbeDriverFrom(platform::ExecutableFolder() + "libtavrel_linux_sensors.so");
   int16_t handle = 0;
 };
 

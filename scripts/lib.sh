@@ -10,8 +10,9 @@ root=$(cd "$(dirname "$0")/.." && pwd)
 TAVREL_RUN_PACKAGES="cmake ninja-build g++ pkg-config qt6-base-dev libgl-dev libmosquitto-dev \
 nlohmann-json3-dev libsqlite3-dev fonts-dejavu-core"
 
-# What the tests and benchmarks compile against (scripts/test, scripts/idle-cost).
-TAVREL_TEST_BUILD_PACKAGES="googletest libgtest-dev libgmock-dev libbenchmark-dev"
+# What the tests and benchmarks compile against (scripts/test, scripts/idle-cost); ccache keeps the
+# compiled objects of every build of the test command in the cache folder for the next run.
+TAVREL_TEST_BUILD_PACKAGES="googletest libgtest-dev libgmock-dev libbenchmark-dev ccache"
 
 # The tools and servers the tests run (scripts/test): curl fetches the pages, openssl makes the TLS
 # certificates, desktop-file-utils and dpkg-dev check the installed layout and the Debian package,
@@ -204,6 +205,21 @@ install_missing() {
 
 jobs() { echo "${TAVREL_JOBS:-$(nproc 2>/dev/null || echo 2)}"; }
 
+# use_ccache: the builds that follow compile through ccache, its objects in the cache folder. Paths
+# are taken relative to the checkout, so a fresh clone elsewhere finds the objects of the last one.
+# Sets compiler_launcher to the CMake arguments (empty where ccache is missing). TAVREL_CCACHE=0
+# turns it off.
+compiler_launcher="-DCMAKE_C_COMPILER_LAUNCHER= -DCMAKE_CXX_COMPILER_LAUNCHER="
+use_ccache() {
+  [ "${TAVREL_CCACHE:-1}" != 0 ] && command -v ccache >/dev/null 2>&1 || return 0
+  CCACHE_DIR=${CCACHE_DIR:-"$(cache_parent)/ccache"}
+  CCACHE_BASEDIR=$root
+  CCACHE_NOHASHDIR=1
+  CCACHE_MAXSIZE=${CCACHE_MAXSIZE:-6G}
+  export CCACHE_DIR CCACHE_BASEDIR CCACHE_NOHASHDIR CCACHE_MAXSIZE
+  compiler_launcher="-DCMAKE_C_COMPILER_LAUNCHER=ccache -DCMAKE_CXX_COMPILER_LAUNCHER=ccache"
+}
+
 # configure_and_build BUILD_DIR TARGETS... -- CMAKE_ARGS...
 configure_and_build() {
   dir=$1
@@ -214,7 +230,8 @@ configure_and_build() {
     shift
   done
   [ $# -gt 0 ] && shift
-  cmake -S "$root" -B "$dir" -G Ninja "$@" >"$dir.configure.log" 2>&1 || {
+  # shellcheck disable=SC2086
+  cmake -S "$root" -B "$dir" -G Ninja $compiler_launcher "$@" >"$dir.configure.log" 2>&1 || {
     cat "$dir.configure.log"
     return 1
   }
@@ -303,10 +320,29 @@ fetch_source() {
 
 # The SQLite amalgamation (sqlite3.c, sqlite3.h) of the version of the build machine's
 # libsqlite3-dev, made once in the cache folder from Debian's sqlite3 source; prints its folder.
+sqlite_version() { dpkg-query -W -f='${source:Version}' libsqlite3-dev; }
+sqlite_folder() { echo "$(cache_parent)/sqlite-$(cache_tag "$(sqlite_version)")-amalgamation"; }
+
 ensure_sqlite_amalgamation() {
+  local version folder
+  version=$(sqlite_version)
+  folder=$(sqlite_folder)
+  if [ ! -f "$folder/sqlite3.c" ] || [ ! -f "$folder/sqlite3.h" ]; then
+    mkdir -p "$(dirname "$folder")"
+    # The test command makes it in the background while its other stages may ask for it too.
+    if command -v flock >/dev/null 2>&1; then
+      (flock 9 && make_sqlite_amalgamation "$version" "$folder") 9>"$folder.lock" || return 1
+    else
+      make_sqlite_amalgamation "$version" "$folder" || return 1
+    fi
+  fi
+  echo "$folder"
+}
+
+make_sqlite_amalgamation() {
   local version folder work
-  version=$(dpkg-query -W -f='${source:Version}' libsqlite3-dev)
-  folder="$(cache_parent)/sqlite-$(cache_tag "$version")-amalgamation"
+  version=$1
+  folder=$2
   if [ ! -f "$folder/sqlite3.c" ] || [ ! -f "$folder/sqlite3.h" ]; then
     work="$folder.work"
     rm -rf "$work" "$folder"
@@ -317,10 +353,10 @@ ensure_sqlite_amalgamation() {
       cat "$work/configure.log" "$work/make.log" >&2 2>/dev/null
       return 1
     }
+    rm -rf "$folder.tmp"
     mkdir -p "$folder.tmp"
     cp "$work/src/sqlite3.c" "$work/src/sqlite3.h" "$folder.tmp/"
     mv "$folder.tmp" "$folder"
     rm -rf "$work"
   fi
-  echo "$folder"
 }

@@ -19,7 +19,7 @@
 
 namespace {
 
-const std::string kWriter = std::string(TAVREL_BIN_DIR) + "/crash_writer";
+const std::string kWriter = platform::ExecutableFolder() + "crash_writer";
 
 pid_t StartWriter(const std::string& folder, int32_t first, long rounds) {
   const std::string first_text = std::to_string(first), rounds_text = std::to_string(rounds);

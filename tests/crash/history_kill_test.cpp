@@ -20,7 +20,7 @@ namespace {
 
 constexpr int64_t kFirstMinute = 28000000;  // a minute number: 2023-03-28
 
-const std::string kWriter = std::string(TAVREL_BIN_DIR) + "/history_crash_writer";
+const std::string kWriter = platform::ExecutableFolder() + "history_crash_writer";
 
 struct Child {
   pid_t pid = -1;

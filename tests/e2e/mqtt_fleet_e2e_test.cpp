@@ -86,7 +86,7 @@ void StartOnHost(ProgramRunner& program, HostNames how, const std::string& host,
   for (const char* a : {"--", "/bin/sh", "-c", "hostname \"$1\" && exec \"$2\" /H", "sh"})
     args.push_back(a);
   args.push_back(host);
-  args.push_back(std::string(TAVREL_BIN_DIR) + "/tavrel");
+  args.push_back(platform::ExecutableFolder() + "tavrel");
   program.Start(args);
 }
 
@@ -208,7 +208,7 @@ TEST(MqttFleet, ASlowNameLookupDoesNotHoldTheExit) {
     ProgramRunner program(home / name);
     const std::string times = home / (name + "-read-times.txt");
     program.env["TAVREL_SIM_READ_TIMES"] = times;
-    program.env["LD_PRELOAD"] = std::string(TAVREL_BIN_DIR) + "/libtavrel_slow_resolver.so";
+    program.env["LD_PRELOAD"] = platform::ExecutableFolder() + "libtavrel_slow_resolver.so";
     program.env["TAVREL_TEST_RESOLVE_SECONDS"] = "30";
 #if defined(__SANITIZE_ADDRESS__)
     // The shim comes before the sanitizer's runtime in the list of loaded libraries.

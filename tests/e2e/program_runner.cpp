@@ -26,12 +26,12 @@ ProgramRunner::~ProgramRunner() {
 }
 
 void ProgramRunner::Start(const std::vector<std::string>& args) {
-  std::string program = this->program.empty() ? std::string(TAVREL_BIN_DIR) + "/tavrel" : this->program;
+  std::string program = this->program.empty() ? platform::ExecutableFolder() + "tavrel" : this->program;
   std::map<std::string, std::string> vars = {
       {"HOME", home_},
       {"XDG_CONFIG_HOME", ""},
       {"QT_QPA_PLATFORM", "offscreen"},
-      {"TAVREL_DRIVER", std::string(TAVREL_BIN_DIR) + "/libtavrel_sim.so"},
+      {"TAVREL_DRIVER", platform::ExecutableFolder() + "libtavrel_sim.so"},
       {"LANG", "C.UTF-8"},
       {"LC_ALL", "C.UTF-8"},
   };

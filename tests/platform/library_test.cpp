@@ -31,7 +31,7 @@ TEST(OpenLibrary, MissingLibraryGivesNullAndTheReason) {
 }
 
 TEST(OpenLibrary, LoadsTheSimulatedDriverWithItsFourFunctions) {
-  std::string path = std::string(TAVREL_BIN_DIR) + "/" + kSimName;
+  std::string path = platform::ExecutableFolder() + kSimName;
   if (!platform::FileExists(path)) GTEST_SKIP() << "the simulated driver is not built: " << path;
   std::string error;
   void* lib = platform::OpenLibrary(path, &error);

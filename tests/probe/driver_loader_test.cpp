@@ -16,7 +16,7 @@ namespace {
 using ::testing::HasSubstr;
 
 #ifdef _WIN32
-const std::string kSimPath = std::string(TAVREL_BIN_DIR) + "/tavrel_sim.dll";
+const std::string kSimPath = platform::ExecutableFolder() + "tavrel_sim.dll";
 // The C runtime there has no setenv; an empty value removes the variable.
 void SetEnvVar(const std::string& name, const std::string& value) {
   _putenv_s(name.c_str(), value.c_str());
@@ -25,7 +25,7 @@ void UnsetEnvVar(const std::string& name) {
   _putenv_s(name.c_str(), "");
 }
 #else
-const std::string kSimPath = std::string(TAVREL_BIN_DIR) + "/libtavrel_sim.so";
+const std::string kSimPath = platform::ExecutableFolder() + "libtavrel_sim.so";
 void SetEnvVar(const std::string& name, const std::string& value) {
   setenv(name.c_str(), value.c_str(), 1);
 }

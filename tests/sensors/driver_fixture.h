@@ -6,6 +6,7 @@
 #include <cstdlib>
 #include <string>
 
+#include "platform/platform.h"
 #include "probe/probe.h"
 
 /// The Linux sensors driver library, loaded once per suite as the program loads it. After each test
@@ -13,7 +14,7 @@
 class LinuxSensorsDriverTest : public ::testing::Test {
  protected:
   static void SetUpTestSuite() {
-    driver_ = LoadProbeDriverFrom(std::string(TAVREL_BIN_DIR) + "/libtavrel_linux_sensors.so").release();
+    driver_ = LoadProbeDriverFrom(platform::ExecutableFolder() + "libtavrel_linux_sensors.so").release();
   }
   static void TearDownTestSuite() {
     delete driver_;

@@ -21,7 +21,7 @@ words() { printf '%s\n' $* | sort -u | tr '\n' ' '; }
 
 # The tools the scripts and the recorders may use; the rest of the system is out of reach.
 mkdir -p "$work/tools"
-for tool in sh bash env cat grep sed awk sort tr ls rm chmod ln mkdir touch dirname; do
+for tool in sh bash env cat grep sed awk sort tr ls rm chmod ln mkdir touch dirname date; do
   ln -s "$(command -v "$tool")" "$work/tools/$tool"
 done
 
