@@ -15,7 +15,7 @@
 
 /// What the measurement cycle keeps between ticks.
 struct CycleState {
-  float MeasuredTemp = 0, MeasuredHumi = 0;    ///< raw from the driver, then calibrated in place
+  float MeasuredTemp = 0, MeasuredHumi = 0;    ///< calibrated, of the last good reading
   float PublishedTemp = 0, PublishedHumi = 0;  ///< the last good calibrated values; 0 before the first
   int16_t ProbeResult = 0;
   uint64_t LastReadTick = 0;

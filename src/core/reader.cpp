@@ -112,6 +112,7 @@ void Reader::ProbeStarted(const ProbeIdentity& identity, const std::vector<std::
   if (!TakeProbeLock()) return;
   view_.SetProbeLine("Handle: " + FormatInt(state_.probe.handle));
   if (state_.probe.handle < 1) {
+    state_.probe_status.none = true;
     view_.SetMainDisplay("Open Error\n  " + state_.probe.status_text);
     // Nobody may see the window (hidden, or a service): say why the program is about to end.
     WriteDiagnosticLine("Open Error: " + state_.probe.status_text + " - no probe, the program ends in 30 seconds");
@@ -130,10 +131,10 @@ void Reader::ProbeStarted(const ProbeIdentity& identity, const std::vector<std::
 
   ResetPendingPoint(state_.chart);
   state_.cycle.log.Reset();
-  // Until the first good reading the probe's silence counts from the start of the open.
-  const AlarmIndicator indicator = state_.probe_status.lost ? NoDataIndicator() : NoAlarmIndicator();
-  view_.SetAlarmIndicator(AlarmQuantity::Temperature, indicator);
-  view_.SetAlarmIndicator(AlarmQuantity::Humidity, indicator);
+  // Until the first good reading the probe's silence counts from the start of the open, and no
+  // indicator says all is well.
+  view_.SetAlarmIndicator(AlarmQuantity::Temperature, NoDataIndicator());
+  view_.SetAlarmIndicator(AlarmQuantity::Humidity, NoDataIndicator());
   if (state_.probe_status.lost) ShowTitle();
   state_.cycle.LastReadTick = clock_.TickMs();
   ArmFirstChartPoint(state_.chart, state_.cycle.LastReadTick);
@@ -177,32 +178,33 @@ void Reader::TakeReading(int16_t result, float temperature, float humidity) {
   reading_in_flight_ = false;
   CycleState& c = state_.cycle;
   c.ProbeResult = result;
-  c.MeasuredTemp = temperature;
-  c.MeasuredHumi = humidity;
   c.LastReadTick = clock_.TickMs();
   ++c.counters.ReadingsTotal;
-  // A value that is no finite number is no measurement, whatever result the driver gave.
-  if (c.ProbeResult < 1 || !std::isfinite(c.MeasuredTemp) || !std::isfinite(c.MeasuredHumi)) {
+  // A value that is no finite number is no measurement, whatever result the driver gave; the
+  // calibrated values of the last good reading stay.
+  if (c.ProbeResult < 1 || !std::isfinite(temperature) || !std::isfinite(humidity)) {
     ++c.counters.ReadingErrorsTotal;
     view_.SetMainDisplay("Error " + FormatInt(c.ProbeResult));
     return;
   }
+  const bool first = !c.counters.AnyGoodReading;
   c.counters.AnyGoodReading = true;
   c.counters.LastGoodReadingUnixMs = clock_.UnixMs();
   const LocalDateTime now = clock_.Now();
   state_.probe_status.since_tick = c.LastReadTick;
   state_.probe_status.since_time = now;
   state_.probe_status.since_unix_ms = c.counters.LastGoodReadingUnixMs;
-  ShowGoodReading(now);
+  if (first && !state_.probe_status.lost) ShowCurrentIndicators();
+  ShowGoodReading(now, temperature, humidity);
   AddToHistory(c.counters.LastGoodReadingUnixMs, c.MeasuredTemp, c.MeasuredHumi);
 }
 
-void Reader::ShowGoodReading(const LocalDateTime& now) {
+void Reader::ShowGoodReading(const LocalDateTime& now, float raw_temperature, float raw_humidity) {
   CycleState& c = state_.cycle;
   const Settings& s = state_.settings;
   // Extended precision for the arithmetic, single precision for the result.
-  c.MeasuredTemp = static_cast<float>(static_cast<long double>(s.TempMul) * c.MeasuredTemp + s.TempAdd);
-  c.MeasuredHumi = static_cast<float>(static_cast<long double>(s.HumiMul) * c.MeasuredHumi + s.HumiAdd);
+  c.MeasuredTemp = static_cast<float>(static_cast<long double>(s.TempMul) * raw_temperature + s.TempAdd);
+  c.MeasuredHumi = static_cast<float>(static_cast<long double>(s.HumiMul) * raw_humidity + s.HumiAdd);
   c.PublishedTemp = c.MeasuredTemp;
   c.PublishedHumi = c.MeasuredHumi;
   if (state_.probe_status.lost) ProbeBack(now);
@@ -271,12 +273,15 @@ std::string Reader::ChartFile() const {
 }
 
 void Reader::SaveChart() {
+  // Without a probe there is no serial to name the file after, and nothing was measured.
+  if (state_.probe_status.none) return;
   view_.SetMainDisplay("Saving chart");
   ChartFileResult result = ::SaveChart(state_.chart, ChartFile());
   if (!result.ok) view_.ShowError(result.message);
 }
 
 void Reader::LoadChart() {
+  if (state_.probe_status.none) return;
   const std::string path = ChartFile();
   // Without a file the store and the statistics stay as they are.
   if (!platform::FileExists(path) && !platform::FolderExists(path)) return;

@@ -98,11 +98,14 @@ class Reader {
                     int screen_height);
   void RequestReading();
   void TakeReading(int16_t result, float temperature, float humidity);
-  void ShowGoodReading(const LocalDateTime& now);
+  /// Calibrates the driver's raw values of a good reading and shows, evaluates and stores them.
+  void ShowGoodReading(const LocalDateTime& now, float raw_temperature, float raw_humidity);
   /// Marks the probe lost once it has given no good reading for ProbeLostSeconds.
   void WatchProbe();
   void ProbeLost();
   void ProbeBack(const LocalDateTime& now);
+  /// The indicators as the alarms stand, in place of the no-data ones.
+  void ShowCurrentIndicators();
   void RunProbeCommands(AlarmKind kind, const LocalDateTime& now);
   void ShowProbeLine();
   void ShowAirLine();

@@ -1,5 +1,6 @@
 // The probe seen from the cycle: its calls handed to the probe thread, and whether it still answers.
 #include <algorithm>
+#include <limits>
 #include <memory>
 
 #include "alarms/alarm_commands.h"
@@ -12,18 +13,19 @@ namespace {
 // The application title while the probe is lost: no values are current.
 constexpr const char* kLostTitle = "-- / --";
 
+// The driver's raw values; no number until the driver writes one, so a call that reports success
+// without writing values is a failed reading, never the last values calibrated once more.
 struct ProbeReading {
   int16_t result = 0;
-  float temperature = 0;
-  float humidity = 0;
+  float temperature = std::numeric_limits<float>::quiet_NaN();
+  float humidity = std::numeric_limits<float>::quiet_NaN();
 };
 
 }  // namespace
 
 void Reader::RequestReading() {
   reading_in_flight_ = true;
-  // The driver writes into copies; one that writes nothing leaves the values as they were.
-  auto reading = std::make_shared<ProbeReading>(ProbeReading{0, state_.cycle.MeasuredTemp, state_.cycle.MeasuredHumi});
+  auto reading = std::make_shared<ProbeReading>();
   ProbeDriver& driver = driver_;
   const int16_t handle = state_.probe.handle;
   probe_calls_.Submit(
@@ -58,14 +60,18 @@ void Reader::ProbeLost() {
 void Reader::ProbeBack(const LocalDateTime& now) {
   state_.probe_status.lost = false;
   WriteDiagnosticLine("Probe " + state_.probe.serial + " answers again");
+  ShowCurrentIndicators();
+  ShowProbeLine();
+  RunProbeCommands(AlarmKind::ProbeOk, now);
+}
+
+void Reader::ShowCurrentIndicators() {
   const Settings& s = state_.settings;
   const std::string& glyph = state_.cycle.ActivityGlyph;
   view_.SetAlarmIndicator(AlarmQuantity::Temperature,
                           CurrentAlarmIndicator(AlarmQuantity::Temperature, s.AlarmTempEnabled, state_.alarms, glyph));
   view_.SetAlarmIndicator(AlarmQuantity::Humidity,
                           CurrentAlarmIndicator(AlarmQuantity::Humidity, s.AlarmHumiEnabled, state_.alarms, glyph));
-  ShowProbeLine();
-  RunProbeCommands(AlarmKind::ProbeOk, now);
 }
 
 void Reader::RunProbeCommands(AlarmKind kind, const LocalDateTime& now) {
@@ -90,7 +96,13 @@ std::string Reader::ProbeLabel() const {
 }
 
 void Reader::ShowTitle() {
-  view_.SetApplicationTitle(state_.probe_status.lost ? kLostTitle : state_.stats.AppTitle);
+  if (state_.probe_status.lost) {
+    view_.SetApplicationTitle(kLostTitle);
+    return;
+  }
+  // No value stands in the title before the first good reading: the start title stays until then,
+  // whatever statistics a loaded chart gives.
+  if (state_.cycle.counters.AnyGoodReading) view_.SetApplicationTitle(state_.stats.AppTitle);
 }
 
 void Reader::CloseProbeWithin(std::chrono::milliseconds limit) {

@@ -16,6 +16,8 @@ struct ProbeStatus {
   uint64_t since_tick = 0;
   LocalDateTime since_time;
   int64_t since_unix_ms = 0;
+  /// No probe could be opened (no driver, no device): the program counts down to its end.
+  bool none = false;
 };
 
 /// Whole seconds from the last good reading (or the start of measuring) to `tick`; never negative.
@@ -23,5 +25,6 @@ inline int64_t ProbeAgeSeconds(const ProbeStatus& status, uint64_t tick) {
   return tick > status.since_tick ? static_cast<int64_t>((tick - status.since_tick) / 1000) : 0;
 }
 
-/// "OK", or "lost since yyyy.mm.dd hh:nn:ss" with the local time of the last good reading.
+/// "OK", "lost since yyyy.mm.dd hh:nn:ss" with the local time of the last good reading, or
+/// "no probe".
 std::string ProbeStatusText(const ProbeStatus& status, const LocaleFacts& locale);

@@ -144,17 +144,18 @@ ConfigFileValues ReadConfigFile(const std::string& settings_file, const std::str
          "5 taken");
     s.StoreMinute = 5;
   }
-  // A probe that is never taken for lost by mistake, nor never at all: anything but a whole number
-  // of 0 to kProbeLostSecondsMax gives the default; 0 is the way to switch it off.
+  // A probe that is never taken for lost by mistake, nor never at all: anything but 0 or a whole
+  // number of kProbeLostSecondsMin to kProbeLostSecondsMax gives the default; 0 switches it off.
   s.ProbeLostSeconds = kProbeLostSecondsDefault;
   if (const std::string lost = ini.GetString(c, "ProbeLostSeconds", ""); !lost.empty()) {
     int32_t seconds = 0;
-    if (ParseInt32(lost, &seconds) && seconds >= 0 && seconds <= kProbeLostSecondsMax) {
+    if (ParseInt32(lost, &seconds) &&
+        (seconds == 0 || (seconds >= kProbeLostSecondsMin && seconds <= kProbeLostSecondsMax))) {
       s.ProbeLostSeconds = seconds;
     } else {
       const std::string fallback = std::to_string(kProbeLostSecondsDefault);
-      said(": [Configuration] ProbeLostSeconds \"" + lost + "\" is no number of seconds from 0 to " +
-               std::to_string(kProbeLostSecondsMax),
+      said(": [Configuration] ProbeLostSeconds \"" + lost + "\" is neither 0 nor a number of seconds from " +
+               std::to_string(kProbeLostSecondsMin) + " to " + std::to_string(kProbeLostSecondsMax),
            fallback + " is taken", fallback + " taken");
     }
   }

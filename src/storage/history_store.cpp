@@ -143,6 +143,7 @@ HistoryStatus HistoryDb::Fail(int code, const char* what) {
     detail = std::string(what) + ": " + detail;
   }
   s.message = "History database " + path_ + ": " + detail;
+  s.detail = std::move(detail);
   return s;
 }
 
@@ -187,13 +188,14 @@ HistoryStatus HistoryDb::Open(const std::string& path, bool for_writing, int bus
   HistoryStatus s;
   if (version > kSchemaVersion) {
     s.fault = HistoryFault::NewerSchema;
-    s.message = "History database " + path + ": it was written by a newer version of the program (schema " +
-                std::to_string(version) + ", this one knows up to " + std::to_string(kSchemaVersion) +
-                "); it is left as it is and no history is written";
+    s.detail = "it was written by a newer version of the program (schema " + std::to_string(version) +
+               ", this one knows up to " + std::to_string(kSchemaVersion) +
+               "); it is left as it is and no history is written";
+    s.message = "History database " + path + ": " + s.detail;
   } else if (version == 0 && tables > 0) {
     s.fault = HistoryFault::NotADatabase;
-    s.message = "History database " + path +
-                ": it is an SQLite database of another program; it is left as it is and no history is written";
+    s.detail = "it is an SQLite database of another program; it is left as it is and no history is written";
+    s.message = "History database " + path + ": " + s.detail;
   }
   if (!s.ok()) {
     Close();

@@ -24,7 +24,10 @@ enum class HistoryFault { None, NotADatabase, NewerSchema, Locked, Full, ReadOnl
 struct HistoryStatus {
   HistoryFault fault = HistoryFault::None;
   std::string message;  ///< for the user: the file and what is wrong with it
+  std::string detail;   ///< what is wrong, without the file's path
   bool ok() const { return fault == HistoryFault::None; }
+  /// For answers to the network: what failed, without paths or user names.
+  std::string NetworkText() const { return "History database: " + detail; }
 };
 
 /// `data_path`/chart.temp/Tavrel-history.sqlite: beside the chart files.

@@ -6,6 +6,9 @@
 /// ProbeLostSeconds without a valid value in the file, and the largest value taken (one day).
 inline constexpr int32_t kProbeLostSecondsDefault = 120;
 inline constexpr int32_t kProbeLostSecondsMax = 86400;
+/// Three readings' time (one every 2.2 s): a shorter wait takes a healthy probe for lost between
+/// two readings.
+inline constexpr int32_t kProbeLostSecondsMin = 7;
 /// HistoryMinuteDays without a valid value in the file, and the longest it may be (100 years).
 inline constexpr int32_t kHistoryMinuteDaysDefault = 400;
 inline constexpr int32_t kHistoryMinuteDaysMax = 36500;

@@ -70,7 +70,7 @@ std::string CurrentJson(const WebInputs& in) {
   if (!read || air.dew_point) AppendValue(out, "dew_point", read, air.dew_point.value_or(0));
   if (!read || air.absolute_humidity) AppendValue(out, "absolute_humidity", read, air.absolute_humidity.value_or(0));
   out += ",\"probe\":";
-  out += status.lost ? "\"lost\"" : "\"ok\"";
+  out += status.none ? "\"none\"" : status.lost ? "\"lost\"" : "\"ok\"";
   out += ",\"age\":";
   out += std::to_string(in.probe_status ? ProbeAgeSeconds(status, in.clock.TickMs()) : 0);
 

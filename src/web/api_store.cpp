@@ -59,14 +59,14 @@ StoreAnswer ReadStoreHistory(const std::string& path, const std::string& serial,
   if (!s.ok()) {
     // No file yet is an empty history, not a fault.
     if (!platform::FileExists(path)) return a;
-    return Refusal(503, s.message);
+    return Refusal(503, s.NetworkText());
   }
   int64_t first = 0, last = 0;
   if (!db.Extent(serial, &first, &last)) {
     // Nothing of this probe, or a file that cannot be read: an empty read tells which.
     std::vector<HistoryRow> none;
     s = db.ReadHours(serial, 0, 0, &none);
-    return s.ok() ? a : Refusal(503, s.message);
+    return s.ok() ? a : Refusal(503, s.NetworkText());
   }
   // What is stored bounds an open range; days begin at the local midnight.
   from = std::max(from, a.step == HistoryStep::Day ? DayStart(first) : first);
@@ -87,7 +87,7 @@ StoreAnswer ReadStoreHistory(const std::string& path, const std::string& serial,
 
   s = a.step == HistoryStep::Minute ? db.ReadMinutes(serial, read_from, read_to, &a.rows)
                                     : db.ReadHours(serial, read_from, read_to, &a.rows);
-  if (!s.ok()) return Refusal(503, s.message);
+  if (!s.ok()) return Refusal(503, s.NetworkText());
   if (a.step == HistoryStep::Day) a.rows = HistoryDays(a.rows);
   return a;
 }

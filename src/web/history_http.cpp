@@ -111,7 +111,7 @@ std::string AnswerHistoryRequest(std::string_view target, const HistoryRequestIn
   if (!status.ok()) {
     // No file yet is an empty history, not a fault.
     if (platform::FileExists(in.path))
-      return FrameTypedResponse("503 Service Unavailable", "text/plain; charset=utf-8", status.message + "\n");
+      return FrameTypedResponse("503 Service Unavailable", "text/plain; charset=utf-8", status.NetworkText() + "\n");
   }
   picture.locale = in.locale;
   picture.decimal_separator = in.decimal_separator;

@@ -167,9 +167,11 @@ void AppendMetricsText(std::string& out, const WebInputs& in) {
   else
     out += '0';
   out += '\n';
-  AppendFamily(out, "tavrel_probe_up", "1 while the probe answers, 0 once it is lost (ProbeLostSeconds).", "gauge");
+  AppendFamily(out, "tavrel_probe_up",
+               "1 while the probe answers, 0 once it is lost (ProbeLostSeconds) or when none could be opened.",
+               "gauge");
   AppendSampleStart(out, "tavrel_probe_up", serial);
-  out += in.probe_status && in.probe_status->lost ? "0\n" : "1\n";
+  out += in.probe_status && (in.probe_status->lost || in.probe_status->none) ? "0\n" : "1\n";
   AppendFamily(out, "tavrel_readings_total", "Probe readings since start, failed ones included.", "counter");
   AppendSampleStart(out, "tavrel_readings_total", serial);
   AppendInt(out, counters.ReadingsTotal);

@@ -51,6 +51,8 @@ void ReplaceAll(std::string& text, std::string_view name, std::string_view value
 
 namespace {
 
+const std::string kNoValue = "--";
+
 void AppendCoordinate(std::string& list, int x, float y, char sep) {
   list += FormatInt(x);
   list += ' ';
@@ -124,11 +126,17 @@ std::string PageBuilder::BuildPageText(const WebInputs& in, ServerLog& log) {
   }
 
   const char sep = in.decimal_separator;
+  const ProbeStatus answering;
+  const ProbeStatus& status = in.probe_status ? *in.probe_status : answering;
+  // No number where none was measured: before the first good reading, while the probe is lost and
+  // without a probe, the values read "--" as the title shows them.
+  const bool current = (!in.counters || in.counters->AnyGoodReading) && !status.lost && !status.none;
   ReplaceAll(page, "%time%", FormatDateTime("hh:nn:ss", in.clock.Now(), in.locale));
   // The clock is read again for the date.
   ReplaceAll(page, "%date%", FormatDateTime("dd. mmmm yyyy", in.clock.Now(), in.locale));
-  ReplaceAll(page, "%temp%", FormatF("%6.2f &deg;C", {static_cast<double>(in.PublishedTemp)}, sep));
-  ReplaceAll(page, "%humi%", FormatF("%6.2f%%RH", {static_cast<double>(in.PublishedHumi)}, sep));
+  ReplaceAll(page, "%temp%",
+             current ? FormatF("%6.2f &deg;C", {static_cast<double>(in.PublishedTemp)}, sep) : kNoValue);
+  ReplaceAll(page, "%humi%", current ? FormatF("%6.2f%%RH", {static_cast<double>(in.PublishedHumi)}, sep) : kNoValue);
   ReplaceAll(page, "%probe%", in.probe.serial);
   ReplaceAll(page, "%name%", in.settings.ProbeName);
   ReplaceAll(page, "%descr%", in.settings.ProbeDescription);
@@ -136,14 +144,12 @@ std::string PageBuilder::BuildPageText(const WebInputs& in, ServerLog& log) {
   ReplaceAll(page, "%statt%", in.stats.StatTempHtml);
   ReplaceAll(page, "%stath%", in.stats.StatHumiHtml);
   ReplaceAll(page, "%statd%", stat_date_html_);
-  const ProbeStatus answering;
-  const ProbeStatus& status = in.probe_status ? *in.probe_status : answering;
   ReplaceAll(page, "%probestatus%", ProbeStatusText(status, in.locale));
   ReplaceAll(page, "%age%", in.probe_status ? FormatInt(ProbeAgeSeconds(status, in.clock.TickMs())) : "0");
   // From the published values as %temp% and %humi% show them; "--" while the humidity is 0 or below.
-  const AirValues air = AirOf(in.PublishedTemp, in.PublishedHumi);
-  ReplaceAll(page, "%dew%", air.dew_point ? FormatF("%6.2f &deg;C", {*air.dew_point}, sep) : "--");
+  const AirValues air = current ? AirOf(in.PublishedTemp, in.PublishedHumi) : AirValues{};
+  ReplaceAll(page, "%dew%", air.dew_point ? FormatF("%6.2f &deg;C", {*air.dew_point}, sep) : kNoValue);
   ReplaceAll(page, "%abshum%",
-             air.absolute_humidity ? FormatF("%6.2f g/m&sup3;", {*air.absolute_humidity}, sep) : "--");
+             air.absolute_humidity ? FormatF("%6.2f g/m&sup3;", {*air.absolute_humidity}, sep) : kNoValue);
   return page;
 }

@@ -19,9 +19,6 @@ void Tick(ReaderFixture& f, int minute, int second) {
 std::string LogFile(const ReaderFixture& f) {
   return f.DataDir() + NativePath("/2024-03_Tavrel_AB-12.txt");
 }
-std::string ChartFile(const ReaderFixture& f) {
-  return f.DataDir() + NativePath("/chart.temp/AB-12.thb4");
-}
 
 }  // namespace
 
@@ -137,7 +134,7 @@ TEST(CycleWiring, TheChartSurvivesARestart) {
   g.Start();
   EXPECT_EQ(g.state.chart.ChartDepth, 0);
   EXPECT_EQ(g.state.chart.ChartStore[4000].TempMean, 21.5f);
-  EXPECT_EQ(g.view.app_title, "  0.00° /  0.00%") << "statistics of the loaded chart, no reading yet";
+  EXPECT_EQ(g.view.app_title, "Tavrel readout") << "no reading yet: no numbers, whatever the loaded chart gives";
 }
 
 TEST(CycleWiring, ForceSaveIgnoresReadSaveChartAndClearChartAsksFirst) {

@@ -259,3 +259,8 @@ struct ReaderFixture {
     reader.FormShow(args, 1920, 1080);
   }
 };
+
+/// The chart file of the fixture's probe.
+inline std::string ChartFile(const ReaderFixture& f) {
+  return f.DataDir() + NativePath("/chart.temp/AB-12.thb4");
+}

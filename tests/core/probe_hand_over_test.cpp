@@ -13,10 +13,6 @@ namespace {
 const std::vector<std::string> kStartCalls = {"info 0 h=0", "open",       "info 4 h=1", "info 5 h=1", "info 3 h=1",
                                               "info 2 h=1", "info 1 h=1", "info 7 h=1", "read"};
 
-std::string ChartFile(const ReaderFixture& f) {
-  return f.DataDir() + NativePath("/chart.temp/AB-12.thb4");
-}
-
 }  // namespace
 
 TEST(ProbeHandOver, StartUpShowsWaitingUntilTheIdentityArrivesThenRunsInItsOrder) {

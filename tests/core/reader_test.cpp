@@ -112,6 +112,64 @@ TEST(MeasurementCycle, FailedReadingChangesOnlyTheDisplay) {
   }
 }
 
+// A driver that answers success but writes no values has measured nothing: the values stay those
+// of the last good reading (none before it), never the last calibrated values calibrated again.
+TEST(MeasurementCycle, SuccessWithoutValuesIsAFailedReading) {
+  for (const bool good_first : {true, false}) {
+    SCOPED_TRACE(good_first ? "after a good reading" : "before any good reading");
+    ReaderFixture f;
+    f.Start();
+    f.state.settings.TempMul = 1.1f;
+    f.state.settings.TempAdd = 1;
+    f.state.settings.AlarmTempEnabled = true;
+    f.state.settings.AlarmTempHigh = 30;
+    f.state.settings.AlarmTempLow = -50;
+    if (good_first) {
+      f.clock.tick += 2003;
+      f.reader.Timer1Timer();
+    }
+    const float temp = f.state.cycle.PublishedTemp;
+    const uint64_t errors = f.state.cycle.counters.ReadingErrorsTotal;
+    f.driver.writes_values = false;
+    for (int i = 0; i < 3; ++i) {
+      f.clock.tick += 2003;
+      f.reader.Timer1Timer();
+      EXPECT_EQ(f.view.main_display, "Error 1");
+      EXPECT_EQ(f.state.cycle.PublishedTemp, temp);
+      EXPECT_EQ(f.state.cycle.MeasuredTemp, temp);
+    }
+    EXPECT_EQ(f.state.cycle.counters.ReadingErrorsTotal, errors + 3);
+    EXPECT_EQ(f.state.cycle.counters.AnyGoodReading, good_first);
+    EXPECT_FALSE(f.state.alarms.TempAlarmActive);
+    EXPECT_TRUE(f.launcher.calls.empty());
+  }
+}
+
+// Nothing was measured yet: the title carries no numbers and no indicator says all is well, until
+// the first good reading shows its values and the alarms' state.
+TEST(MeasurementCycle, BeforeTheFirstGoodReadingTheTitleAndIndicatorsShowNoValues) {
+  ReaderFixture f;
+  f.Start();
+  f.state.settings.AlarmTempEnabled = f.state.settings.AlarmHumiEnabled = true;
+  f.state.settings.AlarmTempHigh = f.state.settings.AlarmHumiHigh = 90;
+  f.state.settings.AlarmTempLow = f.state.settings.AlarmHumiLow = -40;
+  EXPECT_EQ(f.view.app_title, "Tavrel readout");
+  EXPECT_EQ(f.view.temp_indicator, NoDataIndicator());
+  EXPECT_EQ(f.view.humi_indicator, NoDataIndicator());
+  f.driver.read_result = 0;
+  f.clock.tick += 2003;
+  f.reader.Timer1Timer();
+  f.reader.ClearChart();  // statistics of nothing measured
+  EXPECT_EQ(f.view.app_title, "Tavrel readout") << "a failed reading and the statistics change nothing of it";
+  EXPECT_EQ(f.view.temp_indicator, NoDataIndicator());
+  f.driver.read_result = 1;
+  f.clock.tick += 2003;
+  f.reader.Timer1Timer();
+  EXPECT_NE(f.view.app_title.find("21.50"), std::string::npos) << f.view.app_title;
+  EXPECT_EQ(f.view.temp_indicator, NoAlarmIndicator());
+  EXPECT_EQ(f.view.humi_indicator, NoAlarmIndicator());
+}
+
 // The discarded reading of start-up is no reading of the cycle; a failure leaves the time of the
 // last good one alone.
 TEST(MeasurementCycle, CountersForMetrics) {
@@ -236,6 +294,21 @@ TEST(StartUp, WithoutProbeCountsDownFrom60AndExitsWithZero) {
     EXPECT_EQ(f.view.probe_line, "Exiting: " + std::to_string(shown));
   }
   EXPECT_EQ(f.view.exit_code, 0);
+}
+
+// Without a probe there is no serial to name a chart file after, and nothing was measured: an end
+// during the countdown (a termination signal, a log-off) writes no chart file, and the status says
+// there is no probe.
+TEST(StartUp, WithoutProbeNoChartFileIsWrittenAndTheStatusIsNoProbe) {
+  ReaderFixture f;
+  f.driver.handle = 0;
+  f.Start();
+  EXPECT_TRUE(f.state.probe_status.none);
+  EXPECT_EQ(ProbeStatusText(f.state.probe_status, f.state.locale), "no probe");
+  f.reader.SessionEnding();
+  f.reader.FormClose();
+  EXPECT_FALSE(std::filesystem::exists(f.DataDir() + NativePath("/chart.temp"))) << "no chart file for no probe";
+  EXPECT_NE(f.view.main_display, "Saving chart");
 }
 
 TEST(StartUp, SwitchesActWholeInAnyCaseAndEachTime) {

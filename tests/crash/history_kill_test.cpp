@@ -95,8 +95,13 @@ TEST(HistoryKill, KilledWhileWritingLeavesASoundDatabaseMissingAtMostTheLastMinu
     char bar;
     stored >> count >> bar >> first >> bar >> newest;
     if (count == 0) {
-      // Killed before the very first minute reached the file.
+      // Killed before the very first minute reached the file, perhaps before its tables were made:
+      // then none of them is there, never a part.
       ASSERT_EQ(next, kFirstMinute) << "minutes stored before are gone";
+      const std::string tables = SqliteToolAnswer(
+          db, "SELECT count(*) FROM sqlite_master WHERE type = 'table' AND name IN ('minute', 'hour')");
+      ASSERT_TRUE(tables == "0" || tables == "2") << tables;
+      if (tables == "0") continue;
       newest = next - 1;
     } else {
       // No holes: the minutes stored are one run.

@@ -17,13 +17,7 @@
 
 using namespace std::chrono_literals;
 
-namespace {
-
-long Count(const std::vector<std::string>& lines, const std::string& what) {
-  return std::count(lines.begin(), lines.end(), what);
-}
-
-}  // namespace
+namespace {}  // namespace
 
 // The program reads the probe in its cycle and ends cleanly at a termination signal: the probe is
 // closed twice and nothing asks a question.
@@ -70,15 +64,28 @@ TEST(WithoutProbe, CountsDownAndExitsWithCodeZero) {
   EXPECT_EQ(ReadLines(calls), (std::vector<std::string>{"info 0 h=0", "open", "info 7 h=0"}));
 }
 
+// During the countdown the server answers what is true: there is no probe, and no value. The end
+// at a termination signal leaves no chart file for a serial nobody read.
 TEST(WithoutProbe, AnUnloadableDriverLeadsToTheCountdownToo) {
   TempDir home;
   ProgramRunner program(home.path());
+  const int port = FreePort();
   program.env["TAVREL_DRIVER"] = home / "missing-driver.so";
+  program.WriteConfig("[Configuration]\nHttpPort=" + std::to_string(port) + "\nHttpAddress=127.0.0.1\n");
+  WriteWholeFile(program.config_dir() + "/Tavrel.html.template", "%probestatus%|%temp%|%humi%");
   program.Start({"/H"});
-  // Still running after the first seconds: counting down, not crashed.
-  EXPECT_EQ(program.Wait(3s), INT_MIN);
+  const std::string base = "curl -s --max-time 10 http://127.0.0.1:" + std::to_string(port);
+  std::string current;
+  ASSERT_TRUE(WaitFor([&] { return !(current = Capture(base + "/api/v1/current")).empty(); }, 20s)) << program.output();
+  EXPECT_NE(current.find("\"probe\":\"none\""), std::string::npos) << current;
+  EXPECT_NE(current.find("\"temperature\":null"), std::string::npos) << current;
+  EXPECT_NE(Capture(base + "/metrics").find("\ntavrel_probe_up{serial=\"\"} 0\n"), std::string::npos);
+  EXPECT_EQ(Capture(base + "/"), "no probe|--|--");
+  // Still running: counting down, not crashed.
+  EXPECT_EQ(program.Wait(1s), INT_MIN);
   program.Signal(SIGTERM);
   EXPECT_EQ(program.Wait(15s), 0) << program.output();
+  EXPECT_FALSE(std::filesystem::exists(program.data_dir() + "/chart.temp/.thb4"));
 }
 
 // The running program serves its page and table over a real socket; curl is the client.

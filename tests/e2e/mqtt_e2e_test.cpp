@@ -54,13 +54,6 @@ bool Online(const Broker& broker) {
   return WaitFor([&] { return broker.Retained(kBase + "/availability", 1s) == "online"; }, 30s);
 }
 
-long CountOf(const std::string& text, const std::string& what) {
-  long n = 0;
-  for (size_t at = text.find(what); at != std::string::npos; at = text.find(what, at + 1))
-    ++n;
-  return n;
-}
-
 // Readings of the simulated probe, monotonic milliseconds.
 std::vector<long long> ReadTimes(const std::string& path) {
   std::vector<long long> out;
@@ -135,7 +128,7 @@ TEST(Mqtt, TheProbeTopicIsOfflineWhileTheProbeIsLostAndOnlineWhenItIsBack) {
   ProgramRunner program(home / "home");
   program.env["TAVREL_SIM_FAIL_FROM"] = "3";
   program.env["TAVREL_SIM_FAIL_COUNT"] = "8";
-  StartProgram(program, "[Configuration]\nHttpPort=0\nProbeLostSeconds=3\n[MQTT]\nHost=127.0.0.1\nNode=lab\nPort=" +
+  StartProgram(program, "[Configuration]\nHttpPort=0\nProbeLostSeconds=7\n[MQTT]\nHost=127.0.0.1\nNode=lab\nPort=" +
                             std::to_string(broker.port()) + "\nInterval=1\n");
   ASSERT_TRUE(Online(broker)) << program.output();
   EXPECT_EQ(broker.Retained(kBase + "/probe"), "online");

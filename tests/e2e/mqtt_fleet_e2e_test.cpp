@@ -24,14 +24,7 @@ namespace {
 const std::string kSerialTopic = "TSIM-2024-0815";  // the simulated probe's file serial
 const std::string kSerialId = "TSIM-2024_0815_6ea91144";
 
-long CountOf(const std::string& text, const std::string& what) {
-  long n = 0;
-  for (size_t at = text.find(what); at != std::string::npos; at = text.find(what, at + 1))
-    ++n;
-  return n;
-}
-
-void StartProgram(ProgramRunner& program, const std::string& config) {
+void StartFleetProgram(ProgramRunner& program, const std::string& config) {
   program.WriteConfig(config);
   program.Start({"/H"});
 }
@@ -75,7 +68,7 @@ HostNames HostNamesHere() {
 
 void StartOnHost(ProgramRunner& program, HostNames how, const std::string& host, const std::string& config) {
   if (how == HostNames::NodeKey) {
-    StartProgram(program, config + "Node=" + host + "\n");
+    StartFleetProgram(program, config + "Node=" + host + "\n");
     return;
   }
   program.WriteConfig(config);
@@ -162,7 +155,7 @@ TEST(MqttFleet, ConfigsLeftBehindByAChangeAreCleared) {
   ProgramRunner program(home / "home");
   for (const Step& step : steps) {
     SCOPED_TRACE(step.settings);
-    StartProgram(program, Section(broker, step.settings));
+    StartFleetProgram(program, Section(broker, step.settings));
     ASSERT_TRUE(Online(broker, step.base)) << program.output();
     // Every retained config is one of the current six, pointing at the current topics. The
     // availability comes out before the configs, and a change of Topic alone keeps the six config
@@ -194,7 +187,7 @@ TEST(MqttFleet, ConfigsLeftBehindByAChangeAreCleared) {
     End(program);
   }
   // Announcing nothing clears everything.
-  StartProgram(program, Section(broker, "Node=attic\nTopic=home/b\nDiscoveryPrefix=ha2\nDiscovery=0\n"));
+  StartFleetProgram(program, Section(broker, "Node=attic\nTopic=home/b\nDiscoveryPrefix=ha2\nDiscovery=0\n"));
   ASSERT_TRUE(Online(broker, "home/b")) << program.output();
   EXPECT_TRUE(WaitFor([&] { return broker.RetainedLines("ha2/#").empty(); }, 20s)) << broker.RetainedLines("ha2/#");
   End(program);
@@ -214,7 +207,7 @@ TEST(MqttFleet, ASlowNameLookupDoesNotHoldTheExit) {
     // The shim comes before the sanitizer's runtime in the list of loaded libraries.
     program.env["ASAN_OPTIONS"] = "verify_asan_link_order=0";
 #endif
-    StartProgram(program, "[Configuration]\nHttpPort=0\n" + mqtt);
+    StartFleetProgram(program, "[Configuration]\nHttpPort=0\n" + mqtt);
     EXPECT_TRUE(WaitFor([&] { return ReadLines(times).size() >= 3; }, 40s)) << program.output();
     const auto sent = std::chrono::steady_clock::now();
     program.Signal(SIGTERM);

@@ -26,10 +26,6 @@ constexpr double kEndsWithinSeconds = 8.0;
 constexpr double kEndsWithinSeconds = 5.0;
 #endif
 
-long Count(const std::vector<std::string>& lines, const std::string& what) {
-  return std::count(lines.begin(), lines.end(), what);
-}
-
 // Lines of the script runs in `runs` that begin with `prefix`.
 long Runs(const std::string& runs, const std::string& prefix) {
   long n = 0;
@@ -80,7 +76,7 @@ TEST(ProbeLostE2e, FailingReadingsMakeTheProbeLostOnceAndBackOnce) {
            {"TAVREL_SIM_FAIL_FROM", "3"},
            {"TAVREL_SIM_FAIL_COUNT", "6"},
            {"TAVREL_SIM_FAIL_RESULT", "-110"}},
-          3);
+          7);
   ProgramRunner& program = p.program;
   const std::string& runs = p.runs;
 
@@ -111,7 +107,7 @@ TEST(ProbeLostE2e, FailingReadingsMakeTheProbeLostOnceAndBackOnce) {
 // the hang and back when the call returns, and readings go on.
 TEST(ProbeLostE2e, AHangingCallLeavesThePageAndMetricsAnswering) {
   LostProbeProgram p;
-  p.Start({{"TAVREL_SIM_BLOCK_SECONDS", "8"}, {"TAVREL_SIM_BLOCK_FROM", "3"}, {"TAVREL_SIM_BLOCK_COUNT", "1"}}, 4);
+  p.Start({{"TAVREL_SIM_BLOCK_SECONDS", "8"}, {"TAVREL_SIM_BLOCK_FROM", "3"}, {"TAVREL_SIM_BLOCK_COUNT", "1"}}, 7);
   ProgramRunner& program = p.program;
   const std::string& runs = p.runs;
 

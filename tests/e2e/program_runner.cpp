@@ -83,6 +83,17 @@ void ProgramRunner::WriteConfig(const std::string& text) {
   WriteWholeFile(config_dir() + "/Tavrel.ini", text);
 }
 
+long Count(const std::vector<std::string>& lines, const std::string& what) {
+  return std::count(lines.begin(), lines.end(), what);
+}
+
+long CountOf(const std::string& text, const std::string& what) {
+  long n = 0;
+  for (size_t at = text.find(what); at != std::string::npos; at = text.find(what, at + 1))
+    ++n;
+  return n;
+}
+
 int FreePort() {
   int fd = socket(AF_INET, SOCK_STREAM, 0);
   sockaddr_in addr{};

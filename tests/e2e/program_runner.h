@@ -47,3 +47,9 @@ std::vector<std::string> ReadLines(const std::string& path);
 
 /// How many readings the simulated driver noted in its call log (TAVREL_SIM_CALL_LOG).
 long Reads(const std::string& call_log);
+
+/// How many of `lines` are `what`.
+long Count(const std::vector<std::string>& lines, const std::string& what);
+
+/// How often `what` stands in `text`, overlaps counted.
+long CountOf(const std::string& text, const std::string& what);

@@ -183,7 +183,7 @@ TEST(Prometheus, SeesAProbeThatNeverAnsweredLostAndThenBack) {
   program.env["TAVREL_SIM_FAIL_FROM"] = "2";  // every reading of the cycle, until the eighth
   program.env["TAVREL_SIM_FAIL_COUNT"] = "7";
   program.WriteConfig("[Configuration]\nHttpPort=" + std::to_string(tavrel_port) +
-                      "\nHttpAddress=127.0.0.1\nProbeLostSeconds=3\nReadSaveChart=0\n");
+                      "\nHttpAddress=127.0.0.1\nProbeLostSeconds=7\nReadSaveChart=0\n");
   program.Start({"/H"});
 
   const Scraper scraper(home, tavrel_port);

@@ -18,11 +18,11 @@ namespace {
 
 using namespace std::chrono_literals;
 
-enum class Fault { ReadOnly, Full };
+enum class DbFault { ReadOnly, Full };
 
 struct HistoryFaultCase {
   const char* name;
-  Fault fault;
+  DbFault fault;
   const char* message;
 };
 
@@ -70,7 +70,7 @@ TEST_P(HistoryFaults, OneMessageMeasuringGoesOnAndEveryMinuteIsWrittenOnceThereI
   ASSERT_TRUE(writer.WaitIdle(10s));
   ASSERT_EQ(stored(), 3u);
 
-  if (c.fault == Fault::ReadOnly)
+  if (c.fault == DbFault::ReadOnly)
     ASSERT_TRUE(small.SetReadOnly(true)) << small.error();
   else
     ASSERT_TRUE(small.Fill()) << small.error();
@@ -91,7 +91,7 @@ TEST_P(HistoryFaults, OneMessageMeasuringGoesOnAndEveryMinuteIsWrittenOnceThereI
   EXPECT_NE(first->find(db_path), std::string::npos);
   EXPECT_NE(first->find(c.message), std::string::npos) << *first;
 
-  if (c.fault == Fault::ReadOnly)
+  if (c.fault == DbFault::ReadOnly)
     ASSERT_TRUE(small.SetReadOnly(false)) << small.error();
   else
     small.Unfill();
@@ -108,8 +108,8 @@ TEST_P(HistoryFaults, OneMessageMeasuringGoesOnAndEveryMinuteIsWrittenOnceThereI
 }
 
 INSTANTIATE_TEST_SUITE_P(Folders, HistoryFaults,
-                         testing::Values(HistoryFaultCase{"ReadOnly", Fault::ReadOnly, "cannot be written"},
-                                         HistoryFaultCase{"Full", Fault::Full, "the disk is full"}),
+                         testing::Values(HistoryFaultCase{"ReadOnly", DbFault::ReadOnly, "cannot be written"},
+                                         HistoryFaultCase{"Full", DbFault::Full, "the disk is full"}),
                          [](const auto& info) { return std::string(info.param.name); });
 
 }  // namespace

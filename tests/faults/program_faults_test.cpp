@@ -36,16 +36,16 @@ void RunAndTerminate(const TempDir& home, long reads, int status = 0) {
   }
 }
 
-enum class Fault { Missing, ReadOnly, Full };
+enum class ProgramFault { Missing, ReadOnly, Full };
 
-const char* Name(Fault f) {
-  return f == Fault::Missing ? "Missing" : f == Fault::ReadOnly ? "ReadOnly" : "Full";
+const char* Name(ProgramFault f) {
+  return f == ProgramFault::Missing ? "Missing" : f == ProgramFault::ReadOnly ? "ReadOnly" : "Full";
 }
-void PrintTo(Fault f, std::ostream* os) {
+void PrintTo(ProgramFault f, std::ostream* os) {
   *os << Name(f);
 }
 
-class ProgramFolderFaults : public testing::TestWithParam<Fault> {};
+class ProgramFolderFaults : public testing::TestWithParam<ProgramFault> {};
 
 TEST_P(ProgramFolderFaults, KeepsReadingEndsCleanlyAndSavesAgainAfterwards) {
   if (!SmallFileSystem::Unavailable().empty()) GTEST_SKIP() << SmallFileSystem::Unavailable();
@@ -62,19 +62,19 @@ TEST_P(ProgramFolderFaults, KeepsReadingEndsCleanlyAndSavesAgainAfterwards) {
   ASSERT_EQ(saved.size(), 128064u);
 
   switch (GetParam()) {
-    case Fault::Missing:
+    case ProgramFault::Missing:
       std::filesystem::remove_all(paths.data_dir() + "/chart.temp");
       break;
-    case Fault::ReadOnly:
+    case ProgramFault::ReadOnly:
       ASSERT_TRUE(small.SetReadOnly(true)) << small.error();
       break;
-    case Fault::Full:
+    case ProgramFault::Full:
       ASSERT_TRUE(small.Fill()) << small.error();
       break;
   }
   // Six readings with the fault, the last save failing (a missing folder is made again).
-  RunAndTerminate(home, 6, GetParam() == Fault::Missing ? 0 : 1);
-  if (GetParam() == Fault::Missing) {
+  RunAndTerminate(home, 6, GetParam() == ProgramFault::Missing ? 0 : 1);
+  if (GetParam() == ProgramFault::Missing) {
     EXPECT_EQ(ReadWholeFile(chart).size(), 128064u);
   } else {
     EXPECT_EQ(ReadWholeFile(chart), saved);
@@ -85,10 +85,10 @@ TEST_P(ProgramFolderFaults, KeepsReadingEndsCleanlyAndSavesAgainAfterwards) {
     }
   }
 
-  if (GetParam() == Fault::ReadOnly) {
+  if (GetParam() == ProgramFault::ReadOnly) {
     ASSERT_TRUE(small.SetReadOnly(false)) << small.error();
   }
-  if (GetParam() == Fault::Full) small.Unfill();
+  if (GetParam() == ProgramFault::Full) small.Unfill();
   const std::string before = ReadWholeFile(chart);
   RunAndTerminate(home, 3);
   const std::string after = ReadWholeFile(chart);
@@ -96,7 +96,8 @@ TEST_P(ProgramFolderFaults, KeepsReadingEndsCleanlyAndSavesAgainAfterwards) {
   EXPECT_NE(after, before);
 }
 
-INSTANTIATE_TEST_SUITE_P(Folders, ProgramFolderFaults, testing::Values(Fault::Missing, Fault::ReadOnly, Fault::Full),
+INSTANTIATE_TEST_SUITE_P(Folders, ProgramFolderFaults,
+                         testing::Values(ProgramFault::Missing, ProgramFault::ReadOnly, ProgramFault::Full),
                          [](const auto& info) { return std::string(Name(info.param)); });
 
 }  // namespace

@@ -107,7 +107,7 @@ MqttConfig Config() {
   return c;
 }
 
-const MqttDevice kDevice{"S", "Office", "Tavrel probe", "1.0.0.0", "kitchen"};
+const MqttDevice kLinkDevice{"S", "Office", "Tavrel probe", "1.0.0.0", "kitchen"};
 
 MqttReading Reading(float temp, MqttAlarm alarm = MqttAlarm::None) {
   MqttReading r;
@@ -191,7 +191,7 @@ class MqttLinkTest : public ::testing::Test {
 }  // namespace
 
 TEST_F(MqttLinkTest, AnnouncesAfterConnectingAndSendsNoStateBeforeTheFirstReading) {
-  link.Configure(Config(), kDevice);
+  link.Configure(Config(), kLinkDevice);
   Connect();
   ASSERT_TRUE(WaitUntil([&] { return net.Published().size() == 8; }));
   const std::vector<MqttMessage> p = net.Published();
@@ -211,7 +211,7 @@ TEST_F(MqttLinkTest, AnnouncesAfterConnectingAndSendsNoStateBeforeTheFirstReadin
 }
 
 TEST_F(MqttLinkTest, StateAtMostOncePerIntervalAndAtOnceWhenAnAlarmStartsOrEnds) {
-  link.Configure(Config(), kDevice);
+  link.Configure(Config(), kLinkDevice);
   Connect();
   link.Offer(Reading(20.0f), 100000);
   ASSERT_TRUE(WaitUntil([&] { return States().size() == 1; }));
@@ -241,7 +241,7 @@ TEST_F(MqttLinkTest, StateAtMostOncePerIntervalAndAtOnceWhenAnAlarmStartsOrEnds)
 TEST_F(MqttLinkTest, ProbeLostAndBackGoOutAtOnce) {
   MqttConfig c = Config();
   c.probe_lost_s = 300;
-  link.Configure(c, kDevice);
+  link.Configure(c, kLinkDevice);
   Connect();
   link.Offer(Reading(20.0f), 100000);
   ASSERT_TRUE(WaitUntil([&] { return States().size() == 1; }));
@@ -272,7 +272,7 @@ TEST_F(MqttLinkTest, ProbeLostAndBackGoOutAtOnce) {
 }
 
 TEST_F(MqttLinkTest, AfterReconnectingOnlyTheNewestStateGoesOut) {
-  link.Configure(Config(), kDevice);
+  link.Configure(Config(), kLinkDevice);
   Connect();
   link.Offer(Reading(20.0f), 0);
   ASSERT_TRUE(WaitUntil([&] { return States().size() == 1; }));
@@ -299,7 +299,7 @@ TEST_F(MqttLinkTest, AfterReconnectingOnlyTheNewestStateGoesOut) {
 }
 
 TEST_F(MqttLinkTest, IdleOnlyOnceEverythingDueHasGoneToTheTransport) {
-  link.Configure(Config(), kDevice);
+  link.Configure(Config(), kLinkDevice);
   ASSERT_TRUE(WaitUntil([&] { return net.Events() != nullptr; }));
   ASSERT_TRUE(WaitUntil([&] { return link.Idle(); }));  // not connected: nothing to send
   std::unique_lock<std::mutex> held(net.gate);
@@ -316,7 +316,7 @@ TEST_F(MqttLinkTest, WithoutDiscoveryOnlyAvailabilityAndState) {
   MqttConfig c = Config();
   c.discovery = false;
   link.Offer(Reading(20.0f), 0);  // a reading before MQTT was on goes out at the connect
-  link.Configure(c, kDevice);
+  link.Configure(c, kLinkDevice);
   Connect();
   ASSERT_TRUE(WaitUntil([&] { return States().size() == 1; }));
   StopAndWait();
@@ -329,7 +329,7 @@ TEST_F(MqttLinkTest, WithoutDiscoveryOnlyAvailabilityAndState) {
 }
 
 TEST_F(MqttLinkTest, StatusLinesOncePerChangeOfTheConnectionsState) {
-  link.Configure(Config(), kDevice);
+  link.Configure(Config(), kLinkDevice);
   ASSERT_TRUE(WaitUntil([&] { return net.Events() != nullptr; }));
   net.Events()->Failed(MqttFailure::Unreachable, "Connection refused");
   // Retries whose reason is worded otherwise are still the same state.
@@ -359,7 +359,7 @@ TEST_F(MqttLinkTest, ThePasswordComesFromItsFileAndIsNeverReported) {
   MqttConfig c = Config();
   c.username = "tavrel";
   c.password_file = dir / "pw";
-  link.Configure(c, kDevice);
+  link.Configure(c, kLinkDevice);
   Connect();
   net.Events()->Failed(MqttFailure::Refused, "Connection Refused: not authorised.");
   StopAndWait();
@@ -377,8 +377,8 @@ TEST_F(MqttLinkTest, AnUnreadablePasswordOrCaFileKeepsMqttOffWithOneMessage) {
     SCOPED_TRACE(key);
     MqttConfig c = Config();
     (std::string(key) == "CAFile" ? c.ca_file : c.password_file) = dir / "missing";
-    link.Configure(c, kDevice);
-    link.Configure(c, kDevice);  // read again: no second message
+    link.Configure(c, kLinkDevice);
+    link.Configure(c, kLinkDevice);  // read again: no second message
     EXPECT_EQ(made, 0);
     ASSERT_EQ(Lines().size(), 1u);
     EXPECT_EQ(Lines()[0].find("MQTT stays off: cannot "), 0u) << Lines()[0];
@@ -387,28 +387,28 @@ TEST_F(MqttLinkTest, AnUnreadablePasswordOrCaFileKeepsMqttOffWithOneMessage) {
     EXPECT_NE(Lines()[0].find("; fix it, then Help > Read configuration from file"), std::string::npos);
     std::lock_guard<std::mutex> lock(lines_mutex);
     lines.clear();
-    link.Configure(MqttConfig{}, kDevice);
+    link.Configure(MqttConfig{}, kLinkDevice);
   }
 }
 
 TEST_F(MqttLinkTest, ReconnectsOnlyWhenTheSettingsChangedAndSaysOfflineFirst) {
-  link.Configure(Config(), kDevice);
+  link.Configure(Config(), kLinkDevice);
   Connect();
   ASSERT_TRUE(WaitUntil([&] { return net.Published().size() == 8; }));
-  link.Configure(Config(), kDevice);  // "Read configuration from file" with nothing changed
+  link.Configure(Config(), kLinkDevice);  // "Read configuration from file" with nothing changed
   ASSERT_TRUE(WaitUntil([&] { return link.Idle(); }));
   EXPECT_EQ(made, 1);
 
   MqttConfig c = Config();
   c.topic = "home/office";
-  link.Configure(c, kDevice);
+  link.Configure(c, kLinkDevice);
   ASSERT_TRUE(WaitUntil([&] { return made == 2; }));
   ASSERT_TRUE(link.WaitForEndedClients(10s));
   EXPECT_TRUE(Has("tavrel/S/availability", "offline"));
   EXPECT_EQ(net.Stops(), 1);
   EXPECT_EQ(net.starts.back().will_topic, "home/office/availability");
 
-  link.Configure(MqttConfig{}, kDevice);  // Host removed
+  link.Configure(MqttConfig{}, kLinkDevice);  // Host removed
   ASSERT_TRUE(link.WaitForEndedClients(10s));
   EXPECT_EQ(net.Stops(), 2);
   EXPECT_EQ(Lines().back(), "MQTT off");
@@ -422,7 +422,7 @@ TEST(MqttLinkWithoutClient, SaysThatMqttStaysOff) {
                   std::lock_guard<std::mutex> lock(m);
                   lines.push_back(line);
                 });
-  link.Configure(Config(), kDevice);
+  link.Configure(Config(), kLinkDevice);
   link.Offer(Reading(20.0f), 0);
   ASSERT_TRUE(WaitUntil([&] {
     std::lock_guard<std::mutex> lock(m);
@@ -433,14 +433,14 @@ TEST(MqttLinkWithoutClient, SaysThatMqttStaysOff) {
 }
 
 TEST_F(MqttLinkTest, AfterAFailedTlsHandshakeTheNextReadOfTheSettingsTriesAgain) {
-  link.Configure(Config(), kDevice);
+  link.Configure(Config(), kLinkDevice);
   ASSERT_TRUE(WaitUntil([&] { return net.Events() != nullptr; }));
   net.Events()->Failed(MqttFailure::Tls, "certificate verify failed");
   ASSERT_TRUE(WaitUntil([&] { return !Lines().empty(); }));
   EXPECT_EQ(Lines()[0],
             "MQTT cannot set up TLS with broker 127.0.0.1:1883: certificate verify failed; MQTT stays off until the "
             "configuration is read again (Help > Read configuration from file)");
-  link.Configure(Config(), kDevice);  // unchanged, but not connected
+  link.Configure(Config(), kLinkDevice);  // unchanged, but not connected
   ASSERT_TRUE(WaitUntil([&] { return made == 2; }));
   ASSERT_TRUE(link.WaitForEndedClients(10s));
   EXPECT_EQ(net.Stops(), 1);
@@ -449,7 +449,7 @@ TEST_F(MqttLinkTest, AfterAFailedTlsHandshakeTheNextReadOfTheSettingsTriesAgain)
 TEST_F(MqttLinkTest, SettingsMqttCannotCarryKeepItOffInWords) {
   MqttConfig c = Config();
   c.client_id = "caf\xE9";
-  link.Configure(c, kDevice);
+  link.Configure(c, kLinkDevice);
   EXPECT_EQ(made, 0);
   EXPECT_EQ(Lines(),
             std::vector<std::string>{"MQTT stays off: ClientId in [MQTT] is not valid UTF-8 text; fix it, then "
@@ -463,11 +463,11 @@ TEST_F(MqttLinkTest, APasswordFileOthersCanReadIsUsedWithOneWarning) {
   ASSERT_EQ(chmod((dir / "pw").c_str(), 0644), 0);
   MqttConfig c = Config();
   c.password_file = dir / "pw";
-  link.Configure(c, kDevice);
+  link.Configure(c, kLinkDevice);
   Connect();
-  link.Configure(c, kDevice);  // read again: said once
+  link.Configure(c, kLinkDevice);  // read again: said once
   c.topic = "other";
-  link.Configure(c, kDevice);
+  link.Configure(c, kLinkDevice);
   ASSERT_TRUE(WaitUntil([&] { return made == 2; }));
   const std::string warning = "MQTT: the password file " + (dir / "pw") +
                               " can be read by other users; it is used, but make it yours alone: chmod 600 " +
@@ -480,7 +480,7 @@ TEST_F(MqttLinkTest, APasswordFileOthersCanReadIsUsedWithOneWarning) {
   WriteWholeFile(other / "pw", "s3cret\n");
   ASSERT_EQ(chmod((other / "pw").c_str(), 0600), 0);
   c.password_file = other / "pw";
-  link.Configure(c, kDevice);
+  link.Configure(c, kLinkDevice);
   ASSERT_TRUE(WaitUntil([&] { return made == 3; }));
   EXPECT_EQ(Lines().size(), 2u);
 }
@@ -492,15 +492,15 @@ TEST_F(MqttLinkTest, APasswordFileOthersCanReadIsUsedWithOneWarning) {
 TEST_F(MqttLinkTest, StoppingAndReconfiguringNeverWaitForTheOldClient) {
   std::promise<void> gate;
   net.stop_gate = gate.get_future().share();
-  link.Configure(Config(), kDevice);
+  link.Configure(Config(), kLinkDevice);
   Connect();
   MqttConfig c = Config();
   c.topic = "home/office";
-  link.Configure(c, kDevice);  // the old client cannot end yet
-  ConnectNth(2);               // the new one works meanwhile
+  link.Configure(c, kLinkDevice);  // the old client cannot end yet
+  ConnectNth(2);                   // the new one works meanwhile
   ASSERT_TRUE(WaitUntil([&] { return Has("home/office/availability", "online"); }));
   link.Stop();
-  link.Configure(MqttConfig{}, kDevice);
+  link.Configure(MqttConfig{}, kLinkDevice);
   EXPECT_EQ(net.Stops(), 0);
   EXPECT_FALSE(link.WaitForEndedClients(50ms));
   gate.set_value();
@@ -514,7 +514,7 @@ TEST(MqttLinkEnd, WaitsForAClientThatCannotEndNoLongerThanTheBound) {
   net.stop_gate = gate.get_future().share();
   {
     MqttLink link([&net] { return std::make_unique<FakeTransport>(net); }, nullptr);
-    link.Configure(Config(), kDevice);
+    link.Configure(Config(), kLinkDevice);
     ASSERT_TRUE(WaitUntil([&] { return net.Events() != nullptr; }));
     net.Events()->Connected();
     ASSERT_TRUE(WaitUntil([&] { return link.IsConnected(); }));
@@ -568,7 +568,7 @@ TEST_F(MqttLinkTest, ConfigsAChangeLeftBehindAreClearedOnceConnected) {
   };
 
   // Nothing remembered: what earlier versions published, under ids from the serial alone, goes.
-  link.Configure(c, kDevice);
+  link.Configure(c, kLinkDevice);
   Connect();
   const std::vector<std::string> legacy = MqttLegacyDiscoveryTopics("homeassistant", "S");
   ASSERT_TRUE(WaitUntil([&] { return remembered() == ConfigTopicsOf("kitchen"); }));
@@ -576,7 +576,7 @@ TEST_F(MqttLinkTest, ConfigsAChangeLeftBehindAreClearedOnceConnected) {
   net.Clear();
 
   // Another node: another device; the old one's configs go.
-  MqttDevice moved = kDevice;
+  MqttDevice moved = kLinkDevice;
   moved.node = "cellar";
   link.Configure(c, moved);
   ConnectNth(2);
@@ -610,7 +610,7 @@ TEST_F(MqttLinkTest, ConfigsAChangeLeftBehindAreClearedOnceConnected) {
   // A file that is not such a file counts as nothing published before.
   WriteWholeFile(file, "homeassistant/sensor/boiler/config\n");
   c.discovery = true;
-  link.Configure(c, kDevice);
+  link.Configure(c, kLinkDevice);
   ConnectNth(4);
   ASSERT_TRUE(WaitUntil([&] { return remembered() == ConfigTopicsOf("kitchen"); }));
   EXPECT_EQ(cleared(), legacy);

@@ -9,10 +9,6 @@
 
 namespace {
 
-std::string Join(const std::string& folder, const std::string& name) {
-  return folder + platform::PathDelimiter() + name;
-}
-
 std::vector<std::string> Names(const std::string& folder) {
   std::vector<std::string> names;
   for (const auto& entry : std::filesystem::directory_iterator(folder)) {
@@ -29,7 +25,7 @@ const std::string kAwkwardBytes(
 
 TEST(WriteFileAtomic, WritesExactBytesAndLeavesNoTempFile) {
   TempDir tmp;
-  std::string path = Join(tmp.path(), "chart.dat");
+  std::string path = JoinPath(tmp.path(), "chart.dat");
   ASSERT_TRUE(platform::WriteFileAtomic(path, kAwkwardBytes).ok);
   EXPECT_EQ(ReadWholeFile(path), kAwkwardBytes);
   EXPECT_EQ(Names(tmp.path()), std::vector<std::string>{"chart.dat"});
@@ -37,7 +33,7 @@ TEST(WriteFileAtomic, WritesExactBytesAndLeavesNoTempFile) {
 
 TEST(WriteFileAtomic, ReplacesAnExistingFile) {
   TempDir tmp;
-  std::string path = Join(tmp.path(), "Tavrel.ini");
+  std::string path = JoinPath(tmp.path(), "Tavrel.ini");
   WriteWholeFile(path, std::string(5000, 'o'));
   ASSERT_TRUE(platform::WriteFileAtomic(path, "new").ok);
   EXPECT_EQ(ReadWholeFile(path), "new");
@@ -48,8 +44,8 @@ TEST(WriteFileAtomic, ReplacesAnExistingFile) {
 
 TEST(WriteFileAtomic, MissingFolderFailsWithTheSystemCodeAndLeavesNothing) {
   TempDir tmp;
-  std::string folder = Join(tmp.path(), "missing");
-  platform::FileResult r = platform::WriteFileAtomic(Join(folder, "x.dat"), "data");
+  std::string folder = JoinPath(tmp.path(), "missing");
+  platform::FileResult r = platform::WriteFileAtomic(JoinPath(folder, "x.dat"), "data");
   EXPECT_FALSE(r.ok);
   EXPECT_NE(r.error, 0);
   EXPECT_FALSE(platform::SystemErrorText(r.error).empty());
@@ -59,7 +55,7 @@ TEST(WriteFileAtomic, MissingFolderFailsWithTheSystemCodeAndLeavesNothing) {
 
 TEST(WriteFileAtomic, FolderInTheWayFailsAndRemovesItsTempFile) {
   TempDir tmp;
-  std::string target = Join(tmp.path(), "taken");
+  std::string target = JoinPath(tmp.path(), "taken");
   ASSERT_TRUE(platform::CreateFolders(target));
   platform::FileResult r = platform::WriteFileAtomic(target, "data");
   EXPECT_FALSE(r.ok);
@@ -70,7 +66,7 @@ TEST(WriteFileAtomic, FolderInTheWayFailsAndRemovesItsTempFile) {
 
 TEST(ReadFile, ReadsExactBytesUpToTheCap) {
   TempDir tmp;
-  std::string path = Join(tmp.path(), "in.bin");
+  std::string path = JoinPath(tmp.path(), "in.bin");
   WriteWholeFile(path, kAwkwardBytes);
   std::string bytes = "stale";
   ASSERT_TRUE(platform::ReadFile(path, &bytes).ok);
@@ -92,7 +88,7 @@ TEST(ReadFile, ReadsExactBytesUpToTheCap) {
 TEST(ReadFile, FailsWithTheSystemCode) {
   TempDir tmp;
   std::string bytes;
-  for (const std::string& path : {Join(tmp.path(), "none.txt"), tmp.path()}) {
+  for (const std::string& path : {JoinPath(tmp.path(), "none.txt"), tmp.path()}) {
     SCOPED_TRACE(path);
     platform::FileResult r = platform::ReadFile(path, &bytes);
     EXPECT_FALSE(r.ok);
@@ -125,7 +121,7 @@ TEST(SystemErrorText, IsOneTextWithoutLineEnd) {
 TEST(SystemErrorText, NamesTheFailureOfAReadFile) {
   TempDir tmp;
   std::string bytes;
-  platform::FileResult r = platform::ReadFile(Join(tmp.path(), "none.txt"), &bytes);
+  platform::FileResult r = platform::ReadFile(JoinPath(tmp.path(), "none.txt"), &bytes);
   ASSERT_FALSE(r.ok);
   // The same text as the system gives for "file not found".
 #ifdef _WIN32
@@ -142,9 +138,9 @@ namespace {
 
 TEST(WriteFileAtomic, WritesThroughSymbolicLinksAndKeepsTheLinks) {
   TempDir tmp;
-  const std::string real_folder = Join(tmp.path(), "real");
+  const std::string real_folder = JoinPath(tmp.path(), "real");
   ASSERT_TRUE(platform::CreateFolders(real_folder));
-  const std::string target = Join(real_folder, "Tavrel.ini");
+  const std::string target = JoinPath(real_folder, "Tavrel.ini");
   WriteWholeFile(target, "old");
   struct Case {
     const char* name;
@@ -156,11 +152,11 @@ TEST(WriteFileAtomic, WritesThroughSymbolicLinksAndKeepsTheLinks) {
   };
   for (const auto& c : cases) {
     SCOPED_TRACE(c.name);
-    const std::string link = Join(tmp.path(), "link.ini");
+    const std::string link = JoinPath(tmp.path(), "link.ini");
     std::filesystem::remove(link);
     std::filesystem::create_symlink(c.link_to, link);
     // A link to the link too.
-    const std::string chain = Join(tmp.path(), "chain.ini");
+    const std::string chain = JoinPath(tmp.path(), "chain.ini");
     std::filesystem::remove(chain);
     std::filesystem::create_symlink("link.ini", chain);
 
@@ -173,7 +169,7 @@ TEST(WriteFileAtomic, WritesThroughSymbolicLinksAndKeepsTheLinks) {
   }
 
   // A cycle of links fails; nothing is written in place of the links.
-  const std::string a = Join(tmp.path(), "a.ini"), b = Join(tmp.path(), "b.ini");
+  const std::string a = JoinPath(tmp.path(), "a.ini"), b = JoinPath(tmp.path(), "b.ini");
   std::filesystem::create_symlink("b.ini", a);
   std::filesystem::create_symlink("a.ini", b);
   platform::FileResult r = platform::WriteFileAtomic(a, "x");
@@ -184,7 +180,7 @@ TEST(WriteFileAtomic, WritesThroughSymbolicLinksAndKeepsTheLinks) {
 
 TEST(WriteFileAtomic, KeepsThePermissionBitsOfTheFile) {
   TempDir tmp;
-  const std::string path = Join(tmp.path(), "Tavrel.ini");
+  const std::string path = JoinPath(tmp.path(), "Tavrel.ini");
   using std::filesystem::perms;
   for (perms mode :
        {perms::owner_read | perms::owner_write, perms::owner_all | perms::group_read,
@@ -196,7 +192,7 @@ TEST(WriteFileAtomic, KeepsThePermissionBitsOfTheFile) {
     EXPECT_EQ(ReadWholeFile(path), "new");
   }
   // A new file is readable by all and written by its owner.
-  const std::string fresh = Join(tmp.path(), "fresh.ini");
+  const std::string fresh = JoinPath(tmp.path(), "fresh.ini");
   ASSERT_TRUE(platform::WriteFileAtomic(fresh, "x").ok);
   EXPECT_EQ(std::filesystem::status(fresh).permissions(),
             perms::owner_read | perms::owner_write | perms::group_read | perms::others_read);

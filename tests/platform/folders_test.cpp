@@ -11,10 +11,6 @@
 
 namespace {
 
-std::string Join(const std::string& folder, const std::string& name) {
-  return folder + platform::PathDelimiter() + name;
-}
-
 bool EndsWithDelimiter(const std::string& path) {
   return !path.empty() && (path.back() == '/' || path.back() == '\\');
 }
@@ -126,7 +122,7 @@ TEST(ExecutableFolder, EndsWithDelimiterAndHoldsThisProgram) {
 
 TEST(CreateFolders, MakesMissingParents) {
   TempDir tmp;
-  std::string deep = Join(Join(Join(tmp.path(), "Quarvenn"), "Tavrel"), "sub");
+  std::string deep = JoinPath(JoinPath(JoinPath(tmp.path(), "Quarvenn"), "Tavrel"), "sub");
   ASSERT_TRUE(platform::CreateFolders(deep));
   EXPECT_TRUE(platform::FolderExists(deep));
   // Existing folders, and a trailing delimiter, are no failure.
@@ -136,14 +132,14 @@ TEST(CreateFolders, MakesMissingParents) {
 
 TEST(CreateFolders, FailsWhenAFileIsInTheWay) {
   TempDir tmp;
-  std::string file = Join(tmp.path(), "taken");
+  std::string file = JoinPath(tmp.path(), "taken");
   WriteWholeFile(file, "x");
   const platform::FileResult taken = platform::CreateFolders(file);
   EXPECT_FALSE(taken.ok);
   EXPECT_EQ(taken.path, file);
   EXPECT_EQ(platform::FileErrorText(taken), "something else of that name is in the way");
   // Below a file the system's own code says why.
-  const std::string below = Join(Join(file, "below"), "deeper");
+  const std::string below = JoinPath(JoinPath(file, "below"), "deeper");
   const platform::FileResult r = platform::CreateFolders(below);
   EXPECT_FALSE(r.ok);
   EXPECT_NE(r.error, 0);
@@ -156,14 +152,14 @@ TEST(CreateFolders, FailsWhenAFileIsInTheWay) {
 
 TEST(FileAndFolderExists, TellTheKindApart) {
   TempDir tmp;
-  std::string file = Join(tmp.path(), "f.txt");
+  std::string file = JoinPath(tmp.path(), "f.txt");
   WriteWholeFile(file, "");
   EXPECT_TRUE(platform::FileExists(file));
   EXPECT_FALSE(platform::FolderExists(file));
   EXPECT_TRUE(platform::FolderExists(tmp.path()));
   EXPECT_FALSE(platform::FileExists(tmp.path()));
-  EXPECT_FALSE(platform::FileExists(Join(tmp.path(), "none")));
-  EXPECT_FALSE(platform::FolderExists(Join(tmp.path(), "none")));
+  EXPECT_FALSE(platform::FileExists(JoinPath(tmp.path(), "none")));
+  EXPECT_FALSE(platform::FolderExists(JoinPath(tmp.path(), "none")));
 }
 
 TEST(SystemClock, NowAgreesWithTheCLibrary) {

@@ -23,10 +23,6 @@ namespace {
 // StartProgram waited for it, the program would give up and record "waited" instead.
 constexpr const char* kEchoSwitch = "--tavrel-echo-args";
 
-std::string Join(const std::string& folder, const std::string& name) {
-  return folder + platform::PathDelimiter() + name;
-}
-
 // Arguments as the child saw them, each ended by a NUL; empty when nothing came within 20 s.
 std::string WaitForFile(const std::string& path) {
   for (int i = 0; i < 2000 && !platform::FileExists(path); ++i) {
@@ -112,7 +108,7 @@ TEST(StartProgram, PassesEveryArgumentUnchangedWithoutWaiting) {
                                          "back\\slash\\", "trailing\\\\", "\\\"",      ";&|<>$`%^",  "%PATH%",
                                          "$(echo no)",    "line\nbreak",  "tab\there", "Ümlaut °C"};
   TempDir tmp;
-  std::string out = Join(tmp.path(), "args.out");
+  std::string out = JoinPath(tmp.path(), "args.out");
   Echo echo = MakeEcho(tmp, out);
   std::vector<std::string> all = echo.leading;
   all.insert(all.end(), args.begin(), args.end());
@@ -128,9 +124,9 @@ TEST(StartProgram, PassesEveryArgumentUnchangedWithoutWaiting) {
 
 TEST(StartProgram, RefusesWhatCannotRun) {
   TempDir tmp;
-  std::string not_a_program = Join(tmp.path(), "notes.txt");
+  std::string not_a_program = JoinPath(tmp.path(), "notes.txt");
   WriteWholeFile(not_a_program, "just text\n");
-  for (const std::string& program : {Join(tmp.path(), "missing"), not_a_program}) {
+  for (const std::string& program : {JoinPath(tmp.path(), "missing"), not_a_program}) {
     SCOPED_TRACE(program);
     EXPECT_FALSE(platform::StartProgram(program, {"x"}));
   }
@@ -157,13 +153,13 @@ TEST(StartProgram, RefusesAFolderAndAFileItCannotStart) {
 
 TEST(StartCommandLine, RunsTheCommandLineAsGiven) {
   TempDir tmp;
-  std::string out = Join(tmp.path(), "cmd.out");
+  std::string out = JoinPath(tmp.path(), "cmd.out");
   std::string line = "\"" + platform::ExecutableFolder() + "platform_tests.exe\" " + kEchoSwitch + " \"" + out +
                      "\" TEMP_HI 2346  950 TSIM-2024/0815 \"two words\"";
   ASSERT_TRUE(platform::StartCommandLine(line, false));
   WriteWholeFile(out + ".go", "");
   EXPECT_EQ(WaitForFile(out), Recorded({"TEMP_HI", "2346", "950", "TSIM-2024/0815", "two words"}));
-  EXPECT_FALSE(platform::StartCommandLine("\"" + Join(tmp.path(), "missing.bat") + "\"", true));
+  EXPECT_FALSE(platform::StartCommandLine("\"" + JoinPath(tmp.path(), "missing.bat") + "\"", true));
 }
 
 #else

@@ -269,7 +269,7 @@ TEST(SaveProbeInfoFile, LineBreakInANameCannotAddKeys) {
   EXPECT_EQ(v.settings.DefaultHttpPort, 8080);
 }
 
-// A value that would make the probe lost at once, or never, by mistake takes the default and says
+// A value that would make the probe lost at once, between readings or never, by mistake takes the default and says
 // so in one line; 0 is the way to switch it off.
 TEST(ReadConfigFile, ProbeLostSecondsOutsideItsRangeTakesTheDefaultWithOneLine) {
   struct Case {
@@ -277,9 +277,19 @@ TEST(ReadConfigFile, ProbeLostSecondsOutsideItsRangeTakesTheDefaultWithOneLine) 
     int32_t want;
     bool complains;
   };
-  const Case cases[] = {
-      {"300", 300, false},      {"0", 0, false},      {"86400", 86400, false},    {"", 120, false},  {"-1", 120, true},
-      {"2 minutes", 120, true}, {"86401", 120, true}, {"99999999999", 120, true}, {"1e3", 120, true}};
+  const Case cases[] = {{"300", 300, false},
+                        {"0", 0, false},
+                        {"86400", 86400, false},
+                        {"", 120, false},
+                        {"-1", 120, true},
+                        {"2 minutes", 120, true},
+                        {"86401", 120, true},
+                        {"99999999999", 120, true},
+                        {"1e3", 120, true},
+                        // Shorter than three readings' time: a healthy probe would be lost and back all the time.
+                        {"7", 7, false},
+                        {"6", 120, true},
+                        {"1", 120, true}};
   for (const Case& c : cases) {
     SCOPED_TRACE(c.value);
     TempDir dir;
@@ -292,7 +302,7 @@ TEST(ReadConfigFile, ProbeLostSecondsOutsideItsRangeTakesTheDefaultWithOneLine) 
     }
     ASSERT_EQ(v.problems.size(), 1u);
     EXPECT_EQ(v.problems.front().text, dir / "Tavrel.ini" + ": [Configuration] ProbeLostSeconds \"" + c.value +
-                                           "\" is no number of seconds from 0 to 86400; 120 is taken");
+                                           "\" is neither 0 nor a number of seconds from 7 to 86400; 120 is taken");
   }
 }
 

@@ -44,6 +44,11 @@ class TempDir {
 
 std::string ReadWholeFile(const std::string& path);
 
+/// `folder` and `name` joined with the platform's delimiter.
+inline std::string JoinPath(const std::string& folder, const std::string& name) {
+  return folder + platform::PathDelimiter() + name;
+}
+
 #ifndef _WIN32
 /// The machine's zone rules set to `zone` while it lives, then the old ones again.
 class ScopedTimeZone {

@@ -17,16 +17,11 @@
 
 #include "core/fakes.h"
 #include "ui/http_form.h"
+#include "ui/qt_free_port.h"
 
 namespace {
 
 // A port nobody listens on right now, so no test depends on a fixed port being free.
-int FreePort() {
-  QTcpServer probe;
-  probe.listen(QHostAddress::LocalHost, 0);
-  return probe.serverPort();
-}
-
 // The configuration the window starts with: a server on a free port.
 std::string WriteConfig(const TempDir& dir, int port) {
   const std::string config = dir.path() + "/config/Quarvenn/Tavrel";

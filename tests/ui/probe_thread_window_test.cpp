@@ -15,6 +15,7 @@
 
 #include "core/fakes.h"
 #include "ui/main_window.h"
+#include "ui/qt_free_port.h"
 
 namespace {
 
@@ -81,12 +82,6 @@ bool WaitUntil(const std::function<bool()>& done, int ms = 10000) {
     QCoreApplication::processEvents(QEventLoop::AllEvents, 20);
   }
   return true;
-}
-
-int FreePort() {
-  QTcpServer probe;
-  probe.listen(QHostAddress::LocalHost, 0);
-  return probe.serverPort();
 }
 
 struct ThreadedWindow {

@@ -199,6 +199,8 @@ TEST(ApiStore, FilesThatCannotBeReadAre503AndStayAsTheyAre) {
     EXPECT_EQ(a.status, 503) << target;
     EXPECT_FALSE(a.csv);
     EXPECT_NE(json::parse(a.body)["error"].get<std::string>().find("no SQLite database"), std::string::npos) << a.body;
+    // Whoever reaches the port learns what failed, not where the user keeps files.
+    EXPECT_EQ(a.body.find(f.path), std::string::npos) << a.body;
   }
   EXPECT_EQ(ReadWholeFile(f.path), text);
   HttpServer server(f.In());
@@ -218,6 +220,7 @@ TEST(ApiStore, FilesThatCannotBeReadAre503AndStayAsTheyAre) {
   const ApiAnswer locked = f.Get("/api/v1/history?source=store");
   EXPECT_EQ(locked.status, 503);
   EXPECT_NE(locked.body.find("locked by another program"), std::string::npos) << locked.body;
+  EXPECT_EQ(locked.body.find(f.path), std::string::npos) << locked.body;
   sqlite3_exec(other, "ROLLBACK", nullptr, nullptr, nullptr);
   sqlite3_close(other);
   EXPECT_EQ(f.Get("/api/v1/history?source=store").status, 200);

@@ -95,6 +95,16 @@ TEST(ApiCurrent, NullBeforeTheFirstReadingAndNoDerivedValuesWithoutHumidity) {
   }
 }
 
+// A script that checks "probe" must not be told "ok" when no probe could be opened.
+TEST(ApiCurrent, NoProbeIsNoneNeverOk) {
+  ApiFixture f;
+  f.counters.AnyGoodReading = false;
+  f.probe_status.none = true;
+  const json j = json::parse(f.Get("/api/v1/current").body);
+  EXPECT_EQ(j["probe"], "none");
+  EXPECT_TRUE(j["temperature"].is_null());
+}
+
 TEST(ApiCurrent, NamesAreEscapedJsonStrings) {
   ApiFixture f;
   f.settings.ProbeName = "Cellar \"B\"\\\n\xb0";  // the last byte is no UTF-8

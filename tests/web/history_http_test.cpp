@@ -88,6 +88,7 @@ TEST_F(UtcHistory, RangesAndErrors) {
   const std::string r = AnswerHistoryRequest("/history.svg", fresh);
   EXPECT_EQ(r.rfind("HTTP/1.1 503 Service Unavailable\r\n", 0), 0u);
   EXPECT_NE(r.find("no SQLite database"), std::string::npos);
+  EXPECT_EQ(r.find(fresh.path), std::string::npos) << "no path in an answer to the network: " << r;
 }
 
 TEST_F(UtcHistory, TheServerAnswersItWithTheProbesHistory) {

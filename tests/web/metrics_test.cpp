@@ -43,43 +43,45 @@ TEST(Metrics, ExactTextWithReadingsAndOneEnabledAlarm) {
   f.alarms.TempAlarmHigh = true;
   f.alarms.HumiAlarmActive = true;
   f.alarms.HumiAlarmLow = true;
-  EXPECT_EQ(f.Text(),
-            "# HELP tavrel_temperature_celsius Last good calibrated temperature.\n"
-            "# TYPE tavrel_temperature_celsius gauge\n"
-            "tavrel_temperature_celsius{serial=\"SN-1/23\"} 21.3\n"
-            "# HELP tavrel_humidity_percent Last good calibrated relative humidity.\n"
-            "# TYPE tavrel_humidity_percent gauge\n"
-            "tavrel_humidity_percent{serial=\"SN-1/23\"} -0.5\n"
-            "# HELP tavrel_last_reading_timestamp_seconds Unix time of the last good reading, 0 before the "
-            "first.\n"
-            "# TYPE tavrel_last_reading_timestamp_seconds gauge\n"
-            "tavrel_last_reading_timestamp_seconds{serial=\"SN-1/23\"} 1710411300.045\n"
-            "# HELP tavrel_probe_up 1 while the probe answers, 0 once it is lost (ProbeLostSeconds).\n"
-            "# TYPE tavrel_probe_up gauge\n"
-            "tavrel_probe_up{serial=\"SN-1/23\"} 1\n"
-            "# HELP tavrel_readings_total Probe readings since start, failed ones included.\n"
-            "# TYPE tavrel_readings_total counter\n"
-            "tavrel_readings_total{serial=\"SN-1/23\"} 12\n"
-            "# HELP tavrel_reading_errors_total Failed probe readings since start.\n"
-            "# TYPE tavrel_reading_errors_total counter\n"
-            "tavrel_reading_errors_total{serial=\"SN-1/23\"} 1\n"
-            "# HELP tavrel_alarm_active 1 while the alarm is on.\n"
-            "# TYPE tavrel_alarm_active gauge\n"
-            "tavrel_alarm_active{serial=\"SN-1/23\",quantity=\"temperature\",limit=\"high\"} 1\n"
-            "tavrel_alarm_active{serial=\"SN-1/23\",quantity=\"temperature\",limit=\"low\"} 0\n"
-            "tavrel_alarm_active{serial=\"SN-1/23\",quantity=\"humidity\",limit=\"high\"} 0\n"
-            "tavrel_alarm_active{serial=\"SN-1/23\",quantity=\"humidity\",limit=\"low\"} 0\n"
-            "# HELP tavrel_alarm_threshold Threshold of an enabled alarm.\n"
-            "# TYPE tavrel_alarm_threshold gauge\n"
-            "tavrel_alarm_threshold{serial=\"SN-1/23\",quantity=\"temperature\",limit=\"high\"} 30.5\n"
-            "tavrel_alarm_threshold{serial=\"SN-1/23\",quantity=\"temperature\",limit=\"low\"} -10\n"
-            "# HELP tavrel_chart_points Chart points held.\n"
-            "# TYPE tavrel_chart_points gauge\n"
-            "tavrel_chart_points{serial=\"SN-1/23\"} 3\n"
-            "# HELP tavrel_build_info The program's version.\n"
-            "# TYPE tavrel_build_info gauge\n"
-            "tavrel_build_info{serial=\"SN-1/23\",version=\"" +
-                std::string(kTavrelVersion) + "\"} 1\n");
+  EXPECT_EQ(
+      f.Text(),
+      "# HELP tavrel_temperature_celsius Last good calibrated temperature.\n"
+      "# TYPE tavrel_temperature_celsius gauge\n"
+      "tavrel_temperature_celsius{serial=\"SN-1/23\"} 21.3\n"
+      "# HELP tavrel_humidity_percent Last good calibrated relative humidity.\n"
+      "# TYPE tavrel_humidity_percent gauge\n"
+      "tavrel_humidity_percent{serial=\"SN-1/23\"} -0.5\n"
+      "# HELP tavrel_last_reading_timestamp_seconds Unix time of the last good reading, 0 before the "
+      "first.\n"
+      "# TYPE tavrel_last_reading_timestamp_seconds gauge\n"
+      "tavrel_last_reading_timestamp_seconds{serial=\"SN-1/23\"} 1710411300.045\n"
+      "# HELP tavrel_probe_up 1 while the probe answers, 0 once it is lost (ProbeLostSeconds) or when none could be "
+      "opened.\n"
+      "# TYPE tavrel_probe_up gauge\n"
+      "tavrel_probe_up{serial=\"SN-1/23\"} 1\n"
+      "# HELP tavrel_readings_total Probe readings since start, failed ones included.\n"
+      "# TYPE tavrel_readings_total counter\n"
+      "tavrel_readings_total{serial=\"SN-1/23\"} 12\n"
+      "# HELP tavrel_reading_errors_total Failed probe readings since start.\n"
+      "# TYPE tavrel_reading_errors_total counter\n"
+      "tavrel_reading_errors_total{serial=\"SN-1/23\"} 1\n"
+      "# HELP tavrel_alarm_active 1 while the alarm is on.\n"
+      "# TYPE tavrel_alarm_active gauge\n"
+      "tavrel_alarm_active{serial=\"SN-1/23\",quantity=\"temperature\",limit=\"high\"} 1\n"
+      "tavrel_alarm_active{serial=\"SN-1/23\",quantity=\"temperature\",limit=\"low\"} 0\n"
+      "tavrel_alarm_active{serial=\"SN-1/23\",quantity=\"humidity\",limit=\"high\"} 0\n"
+      "tavrel_alarm_active{serial=\"SN-1/23\",quantity=\"humidity\",limit=\"low\"} 0\n"
+      "# HELP tavrel_alarm_threshold Threshold of an enabled alarm.\n"
+      "# TYPE tavrel_alarm_threshold gauge\n"
+      "tavrel_alarm_threshold{serial=\"SN-1/23\",quantity=\"temperature\",limit=\"high\"} 30.5\n"
+      "tavrel_alarm_threshold{serial=\"SN-1/23\",quantity=\"temperature\",limit=\"low\"} -10\n"
+      "# HELP tavrel_chart_points Chart points held.\n"
+      "# TYPE tavrel_chart_points gauge\n"
+      "tavrel_chart_points{serial=\"SN-1/23\"} 3\n"
+      "# HELP tavrel_build_info The program's version.\n"
+      "# TYPE tavrel_build_info gauge\n"
+      "tavrel_build_info{serial=\"SN-1/23\",version=\"" +
+          std::string(kTavrelVersion) + "\"} 1\n");
 }
 
 // A probe that never answered must still show up as stale: the reading time is there, at 0.
@@ -98,6 +100,13 @@ TEST(Metrics, BeforeTheFirstGoodReadingValuesAreAbsentAndTheTimeIsZero) {
   EXPECT_NE(text.find("\ntavrel_reading_errors_total{serial=\"SN-1/23\"} 3\n"), std::string::npos);
   // The fixture's PublishedTemp is not 0, but nothing was published yet: it must not show.
   EXPECT_EQ(text.find("21.5"), std::string::npos);
+}
+
+TEST(Metrics, NoProbeIsDown) {
+  MetricsFixture f;
+  f.counters = {0, 0, false, 0};
+  f.probe_status.none = true;
+  EXPECT_NE(f.Text().find("\ntavrel_probe_up{serial=\"SN-1/23\"} 0\n"), std::string::npos);
 }
 
 TEST(Metrics, DewPointAndAbsoluteHumidityFollowTheHumidity) {

@@ -145,24 +145,54 @@ TEST(PageText, LaterVariablesExpandInsideEarlierValues) {
 TEST(PageText, ProbeStatusAndAgeOfTheLastGoodReading) {
   struct Case {
     const char* name;
-    bool have_status, lost;
+    bool have_status, lost, none;
     uint64_t elapsed_ms;
     const char* body;
   };
   const Case cases[] = {
-      {"answering", true, false, 2999, "OK|2|SN-1/23"},
-      {"lost", true, true, 130000, "lost since 2024.12.14 10.13.00|130|SN-1/23"},
-      {"no status known", false, false, 0, "OK|0|SN-1/23"},
+      {"answering", true, false, false, 2999, "OK|2|SN-1/23"},
+      {"lost", true, true, false, 130000, "lost since 2024.12.14 10.13.00|130|SN-1/23"},
+      {"no probe could be opened", true, false, true, 4000, "no probe|4|SN-1/23"},
+      {"no status known", false, false, false, 0, "OK|0|SN-1/23"},
   };
   for (const Case& c : cases) {
     SCOPED_TRACE(c.name);
     WebFixture f;
     f.locale.time_separator = '.';  // the locale's separator, as in every time the page shows
     WriteWholeFile(f.template_path, "%probestatus%|%age%|%probe%");
-    ProbeStatus status{c.lost, f.clock.tick, {2024, 12, 14, 10, 13, 0, 0}, 0};
+    ProbeStatus status{c.lost, f.clock.tick, {2024, 12, 14, 10, 13, 0, 0}, 0, c.none};
     f.clock.tick += c.elapsed_ms;
     WebInputs in = f.Inputs();
     if (c.have_status) in.probe_status = &status;
+    ServerLog log(f.clock, f.locale);
+    PageBuilder b;
+    EXPECT_EQ(b.BuildPageText(in, log), c.body);
+  }
+}
+
+// A number on the page is a measured one: before the first good reading, while the probe is lost
+// and without a probe the values and what is derived from them read "--".
+TEST(PageText, ValuesOnlyWhileAReadingIsCurrent) {
+  struct Case {
+    const char* name;
+    bool any_good_reading, lost, none;
+    const char* body;
+  };
+  const Case cases[] = {
+      {"current", true, false, false, " 21.50 &deg;C| 45.30%RH|  9.17 &deg;C|  8.53 g/m&sup3;"},
+      {"before the first good reading", false, false, false, "--|--|--|--"},
+      {"lost", true, true, false, "--|--|--|--"},
+      {"no probe", false, false, true, "--|--|--|--"},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.name);
+    WebFixture f;
+    WriteWholeFile(f.template_path, "%temp%|%humi%|%dew%|%abshum%");
+    ReadingCounters counters{1, 0, c.any_good_reading, 0};
+    ProbeStatus status{c.lost, f.clock.tick, {}, 0, c.none};
+    WebInputs in = f.Inputs();
+    in.counters = &counters;
+    in.probe_status = &status;
     ServerLog log(f.clock, f.locale);
     PageBuilder b;
     EXPECT_EQ(b.BuildPageText(in, log), c.body);

@@ -7,18 +7,13 @@
 #include <QTcpServer>
 #include <QTimer>
 
+#include "e2e/program_runner.h"
 #include "ui/alarm_window.h"
 #include "ui/http_form.h"
 #include "ui/probe_info_window.h"
 #include "x11/x11_fixture.h"
 
 namespace {
-
-int FreePort() {
-  QTcpServer probe;
-  probe.listen(QHostAddress::LocalHost, 0);
-  return probe.serverPort();
-}
 
 using TitlesOnX = OnXDisplay;
 
@@ -90,7 +85,7 @@ int InkPixels(QLabel* label) {
 // While the probe is lost no value stands in the title as if current, both indicators draw the
 // no-data mark and the probe line says since when; the next good reading puts the values back.
 TEST_F(TitlesOnX, ALostProbeTakesTheValuesOutOfTheTitleUntilItAnswers) {
-  XWindowFixture f("[Configuration]\nHttpPort=0\nReadSaveChart=0\nProbeLostSeconds=5\n");
+  XWindowFixture f("[Configuration]\nHttpPort=0\nReadSaveChart=0\nProbeLostSeconds=7\n");
   f.Read(21.5f, 45.25f);
   const QString values = QString::fromUtf8("21.50° / 45.25% - Tavrel readout by Quarvenn");
   ASSERT_TRUE(WaitUntil([&] { return XTitle(f.window.get()) == values; })) << XTitle(f.window.get()).toStdString();
@@ -100,7 +95,7 @@ TEST_F(TitlesOnX, ALostProbeTakesTheValuesOutOfTheTitleUntilItAnswers) {
 
   f.driver.read_result = 0;
   testing::internal::CaptureStderr();
-  for (int i = 0; i < 3; ++i)
+  for (int i = 0; i < 4; ++i)
     f.Read(21.5f, 45.25f);
   testing::internal::GetCapturedStderr();
   EXPECT_TRUE(WaitUntil([&] { return XTitle(f.window.get()) == "-- / -- - Tavrel readout by Quarvenn"; }))
