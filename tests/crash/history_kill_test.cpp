@@ -2,6 +2,7 @@
 // passes SQLite's integrity check, its minutes have no holes, every hour agrees with its
 // minutes, and of the minutes the writer announced at most the last is missing.
 #include <gtest/gtest.h>
+#include <poll.h>
 #include <signal.h>
 #include <sys/wait.h>
 #include <unistd.h>
@@ -44,9 +45,17 @@ Child Start(const std::string& db, int64_t first, int pace_ms) {
   return {pid, fds[0]};
 }
 
-// The last number the child printed in full; -1 when none.
-int64_t LastPrinted(int fd) {
-  std::string text;
+// Waits up to 10 s for the child's first output: it prints a minute's number just before it hands
+// that minute over, so the kill that follows comes while it writes, however slowly it started.
+std::string FirstOutput(int fd) {
+  pollfd p{fd, POLLIN, 0};
+  if (poll(&p, 1, 10000) != 1) return {};
+  char c = 0;
+  return read(fd, &c, 1) == 1 ? std::string(1, c) : std::string();
+}
+
+// The last number the child printed in full, `text` being what was read of it before; -1 when none.
+int64_t LastPrinted(int fd, std::string text) {
   char buf[4096];
   ssize_t n;
   while ((n = read(fd, buf, sizeof buf)) > 0)
@@ -78,12 +87,13 @@ TEST(HistoryKill, KilledWhileWritingLeavesASoundDatabaseMissingAtMostTheLastMinu
     ASSERT_LT(std::chrono::steady_clock::now(), deadline) << "the loop took too long";
     Child child = Start(db, next, 20);
     ASSERT_GT(child.pid, 0);
+    const std::string started = FirstOutput(child.out);
     std::this_thread::sleep_for(std::chrono::milliseconds(delay_ms(random)));
     ASSERT_EQ(::kill(child.pid, SIGKILL), 0);
     int status = 0;
     ASSERT_EQ(waitpid(child.pid, &status, 0), child.pid);
     ASSERT_TRUE(WIFSIGNALED(status)) << "the writer ended by itself, status " << status;
-    const int64_t last = LastPrinted(child.out);
+    const int64_t last = LastPrinted(child.out, started);
 
     ASSERT_EQ(SqliteToolAnswer(db, "PRAGMA integrity_check"), "ok");
     if (last < next) continue;  // killed before it handed anything over

@@ -98,7 +98,10 @@ TEST_P(TerminationOnX, EndsWithinFiveSecondsWithTheChartSaved) {
   EXPECT_EQ(program.Wait(5s), 0) << program.output();
   ASSERT_TRUE(std::filesystem::exists(chart)) << program.output();
   EXPECT_EQ(std::filesystem::file_size(chart), 128064u);
-  EXPECT_GE(std::filesystem::last_write_time(chart), signalled) << "saved at the signal";
+  // The kernel stamps files from a clock that advances once per tick, a few milliseconds behind
+  // the one read here.
+  EXPECT_GE(std::filesystem::last_write_time(chart), signalled - std::chrono::milliseconds(20))
+      << "saved at the signal";
 }
 
 INSTANTIATE_TEST_SUITE_P(
