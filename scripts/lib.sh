@@ -318,11 +318,11 @@ fetch_source() {
   dpkg-source -x "$work/${package}_${fetched_version#*:}.dsc" "$dir"
 }
 
-# The SQLite amalgamation (sqlite3.c, sqlite3.h) of the version of the build machine's
-# libsqlite3-dev, made once in the cache folder from Debian's sqlite3 source; prints its folder.
 sqlite_version() { dpkg-query -W -f='${source:Version}' libsqlite3-dev; }
 sqlite_folder() { echo "$(cache_parent)/sqlite-$(cache_tag "$(sqlite_version)")-amalgamation"; }
 
+# The SQLite amalgamation (sqlite3.c, sqlite3.h) of the version of the build machine's
+# libsqlite3-dev, made once in the cache folder from Debian's sqlite3 source; prints its folder.
 ensure_sqlite_amalgamation() {
   local version folder
   version=$(sqlite_version)
