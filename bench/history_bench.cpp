@@ -11,6 +11,7 @@
 #include "storage/history_writer.h"
 #include "support/live_state.h"
 #include "support/test_support.h"
+#include "web/api_store.h"
 #include "web/history_http.h"
 #include "web/http_server.h"
 
@@ -122,5 +123,45 @@ void BM_ApiStoreWeekOfMinutes(benchmark::State& state) {
   state.counters["answer_bytes"] = static_cast<double>(bytes);
 }
 BENCHMARK(BM_ApiStoreWeekOfMinutes)->ArgName("csv")->Arg(0)->Arg(1)->Unit(benchmark::kMillisecond);
+
+// step=day over a year: the hours read and made into local days, in a zone without summer
+// time (0: UTC) and one with it (1: Europe/Berlin).
+void BM_ApiStoreDaysOfAYear(benchmark::State& state) {
+  ScopedTimeZone zone(state.range(0) ? "Europe/Berlin" : "UTC");
+  const std::string& path = Year().path;
+  HistoryQuery query;
+  query.step = HistoryStep::Day;
+  size_t rows = 0;
+  for (auto _ : state) {
+    StoreAnswer answer = ReadStoreHistory(path, kSerial, query);
+    rows = answer.rows.size();
+    benchmark::DoNotOptimize(answer);
+  }
+  state.counters["days"] = static_cast<double>(rows);
+}
+BENCHMARK(BM_ApiStoreDaysOfAYear)->ArgName("berlin")->Arg(0)->Arg(1)->Unit(benchmark::kMillisecond);
+
+// The daily prune of a year of minutes down to its last month, the space given back included;
+// the file's size after it is a counter.
+void BM_HistoryPruneAYearToAMonth(benchmark::State& state) {
+  TempDir dir;
+  const std::string copy = dir / "copy.sqlite";
+  double size_after = 0;
+  for (auto _ : state) {
+    state.PauseTiming();
+    std::filesystem::copy_file(Year().path, copy, std::filesystem::copy_options::overwrite_existing);
+    HistoryDb db;
+    db.Open(copy, true);
+    state.ResumeTiming();
+    db.PruneMinutes(kYearStart + kMinutes * 60 - 31 * 86400);
+    db.Close();
+    state.PauseTiming();
+    size_after = static_cast<double>(std::filesystem::file_size(copy)) / 1e6;
+    state.ResumeTiming();
+  }
+  state.counters["file_MB_before"] = static_cast<double>(std::filesystem::file_size(Year().path)) / 1e6;
+  state.counters["file_MB_after"] = size_after;
+}
+BENCHMARK(BM_HistoryPruneAYearToAMonth)->Unit(benchmark::kMillisecond)->Iterations(3);
 
 }  // namespace

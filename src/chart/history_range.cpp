@@ -195,6 +195,11 @@ HistoryStats SumHistory(const std::vector<HistoryRow>& rows) {
 std::vector<HistoryRow> HistoryDays(const std::vector<HistoryRow>& rows) {
   std::vector<HistoryRow> days;
   for (const HistoryRow& r : rows) {
+    // The rows come oldest first: the local time is worked out once a day, not for every hour.
+    if (!days.empty() && r.start >= days.back().start && r.start < days.back().start + days.back().seconds) {
+      Merge(days.back(), r);
+      continue;
+    }
     const LocalDateTime l = platform::LocalTimeAt(r.start);
     const int64_t start = Midnight(l);
     if (days.empty() || days.back().start != start) {

@@ -317,6 +317,8 @@ void Reader::FormClose() {
   CloseProbeWithin(std::chrono::seconds(3));
   if (state_.settings.ReadSaveChart) SaveChart();
   if (mqtt_) mqtt_->Stop();
+  // The writer has been at the last minutes meanwhile; what it cannot write is kept or said.
+  EndHistory();
   // Everything is written: a new copy for this probe may start.
   probe_lock_.Unlock();
 }

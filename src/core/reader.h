@@ -138,6 +138,9 @@ class Reader {
   /// Hands the minute over once the clock has left it (or at once with `all`, at the close).
   void FlushHistory(bool all);
   void ShowHistoryReports();
+  /// At the end: the writer writes or keeps aside the last minutes, at most kHistoryEndWait.
+  void EndHistory();
+  static constexpr std::chrono::milliseconds kHistoryEndWait{5000};
 
   AppState& state_;
   MainView& view_;

@@ -56,11 +56,22 @@ void Reader::FlushHistory(bool all) {
   history_->Offer(std::move(out));
 }
 
+void Reader::EndHistory() {
+  if (!history_) return;
+  FlushHistory(true);
+  history_->Stop(kHistoryEndWait);
+  ShowHistoryReports();
+}
+
 void Reader::ShowHistoryReports() {
   if (!history_ || !history_->HasReports()) return;
   for (const HistoryReport& r : history_->TakeReports()) {
-    WriteDiagnosticLine(r.text);
-    // One box when writing stops; its return and given-up minutes only go to standard error.
-    if (r.kind == HistoryReport::Failed) view_.ShowError(r.text);
+    // A box (which goes to standard error too) when writing stops or minutes are lost at the end;
+    // the rest only to standard error. A failure at the end is followed by what became of the
+    // minutes, which alone decides.
+    if ((r.kind == HistoryReport::Failed && !closed_) || r.kind == HistoryReport::Lost)
+      view_.ShowError(r.text);
+    else
+      WriteDiagnosticLine(r.text);
   }
 }

@@ -19,4 +19,8 @@ FileResult AppendRegularFile(const std::string& path, const std::string& bytes) 
   return AtPath(os::AppendRegularFile(path, bytes), path);
 }
 
+FileResult RemoveFile(const std::string& path) {
+  return AtPath(os::RemoveFile(path), path);
+}
+
 }  // namespace platform

@@ -13,5 +13,6 @@ FileResult WriteFileAtomic(const std::string& path, const std::string& bytes);
 FileResult ReadRegularFile(const std::string& path, std::string* bytes, size_t max_bytes, bool* truncated);
 FileResult WriteRegularFile(const std::string& path, const std::string& bytes, bool executable);
 FileResult AppendRegularFile(const std::string& path, const std::string& bytes);
+FileResult RemoveFile(const std::string& path);
 
 }  // namespace platform::os

@@ -125,6 +125,8 @@ FileResult WriteRegularFile(const std::string& path, const std::string& bytes, b
 /// Appends `bytes` to the existing regular file at `path`. A failed write cuts the file back to
 /// its old length, so no torn line stays behind.
 FileResult AppendRegularFile(const std::string& path, const std::string& bytes);
+/// Deletes the file; ok when it is gone, also when there was none.
+FileResult RemoveFile(const std::string& path);
 
 /// An exclusive lock on a lock file (flock; LockFileEx on Windows), held until Unlock() or the
 /// object's end. The system drops it when the process ends, however it ends, so a killed program
@@ -215,6 +217,13 @@ std::string HostName();
 /// True when users other than the file's owner may read it (its group or others have the read
 /// bit). False when that cannot be told, and on Windows, whose access lists have no such bits.
 bool ReadableByOthers(const std::string& path);
+
+/// True when `path` exists and this process may not write it (its mode or read-only attribute, a
+/// read-only file system).
+bool ReadOnlyFile(const std::string& path);
+/// Gives `path` the write permission `model` has (the mode's write bits; on Windows the read-only
+/// attribute). Only for files of this user; false when it cannot be done.
+bool TakeWritePermissionOf(const std::string& model, const std::string& path);
 
 }  // namespace platform
 

@@ -7,6 +7,8 @@
 #include <cmath>
 #include <set>
 
+#include "platform/platform.h"
+
 namespace {
 
 // The tables, and views that show them with serial numbers, readable times and values. The tables
@@ -46,9 +48,23 @@ CREATE VIEW hours AS
   FROM hour h JOIN probe p ON p.id = h.probe;
 )SQL";
 
+// Minutes of a clock that was never set, kept out of the history and out of its range; dropped
+// with DELETE FROM aside.
+constexpr const char* kAsideSchema = R"SQL(
+CREATE TABLE IF NOT EXISTS aside (
+  probe INTEGER NOT NULL REFERENCES probe(id),
+  minute INTEGER NOT NULL,
+  count INTEGER NOT NULL,
+  temp_mean INTEGER NOT NULL, temp_min INTEGER NOT NULL, temp_max INTEGER NOT NULL,
+  humi_mean INTEGER NOT NULL, humi_min INTEGER NOT NULL, humi_max INTEGER NOT NULL,
+  PRIMARY KEY (probe, minute)
+) WITHOUT ROWID
+)SQL";
+
 // A minute stored already (a restart within it, a clock set back) takes the new readings in.
+// TABLE stands for minute or aside.
 constexpr const char* kInsertMinute = R"SQL(
-INSERT INTO minute (probe, minute, count, temp_mean, temp_min, temp_max, humi_mean, humi_min, humi_max)
+INSERT INTO TABLE (probe, minute, count, temp_mean, temp_min, temp_max, humi_mean, humi_min, humi_max)
 VALUES (?1, ?2, ?3, ?4, ?5, ?6, ?7, ?8, ?9)
 ON CONFLICT (probe, minute) DO UPDATE SET
   temp_mean = round((temp_mean * count + excluded.temp_mean * excluded.count) * 1.0 / (count + excluded.count)),
@@ -102,6 +118,20 @@ bool Failed(int code) {
   return code != SQLITE_OK && code != SQLITE_ROW && code != SQLITE_DONE;
 }
 
+std::string InsertInto(const char* table) {
+  std::string sql = kInsertMinute;
+  sql.replace(sql.find("TABLE"), 5, table);
+  return sql;
+}
+
+// "a is read-only", "a and b are read-only".
+std::string ReadOnlyText(const std::vector<std::string>& files) {
+  std::string text;
+  for (size_t i = 0; i < files.size(); ++i)
+    text += (i == 0 ? "" : i + 1 == files.size() ? " and " : ", ") + files[i];
+  return text + (files.size() == 1 ? " is read-only" : " are read-only");
+}
+
 }  // namespace
 
 std::string HistoryFilePath(const std::string& data_path, char delimiter) {
@@ -126,18 +156,23 @@ HistoryStatus HistoryDb::Fail(int code, const char* what) {
   const int primary = code & 0xFF;
   const int system = db_ ? sqlite3_system_errno(db_) : 0;
   std::string detail = db_ ? sqlite3_errmsg(db_) : sqlite3_errstr(code);
+  // Only the writer keeps minutes waiting; a reader is told what is wrong and nothing more.
+  const auto waiting = [&](const char* until) {
+    return writing_ ? std::string("; the minutes wait in memory ") + until : std::string();
+  };
   if (primary == SQLITE_NOTADB) {
     s.fault = HistoryFault::NotADatabase;
     detail = "it is no SQLite database; it is left as it is and no history is written";
   } else if (primary == SQLITE_BUSY || primary == SQLITE_LOCKED) {
     s.fault = HistoryFault::Locked;
-    detail = "it is locked by another program; the minutes wait in memory until it is free";
+    detail = "it is locked by another program" + waiting("until it is free");
   } else if (primary == SQLITE_FULL || system == ENOSPC) {
     s.fault = HistoryFault::Full;
-    detail = "the disk is full; the minutes wait in memory until there is room";
+    detail = "the disk is full" + waiting("until there is room");
   } else if (primary == SQLITE_READONLY || system == EROFS || system == EACCES || system == EPERM) {
     s.fault = HistoryFault::ReadOnly;
-    detail = "it cannot be written (" + detail + "); the minutes wait in memory until it can";
+    const std::string files = ReadOnlyFiles();
+    detail = "it cannot be written (" + (files.empty() ? detail : files) + ")" + waiting("until it can");
   } else {
     s.fault = HistoryFault::Other;
     detail = std::string(what) + ": " + detail;
@@ -145,6 +180,22 @@ HistoryStatus HistoryDb::Fail(int code, const char* what) {
   s.message = "History database " + path_ + ": " + detail;
   s.detail = std::move(detail);
   return s;
+}
+
+std::string HistoryDb::ReadOnlyFiles() const {
+  std::vector<std::string> files;
+  for (const char* suffix : {"", "-wal", "-shm"})
+    if (platform::ReadOnlyFile(path_ + suffix)) files.push_back(path_ + suffix);
+  return files.empty() ? std::string() : ReadOnlyText(files);
+}
+
+void HistoryDb::MendCompanions() const {
+  if (!platform::FileExists(path_) || platform::ReadOnlyFile(path_)) return;
+  for (const char* suffix : {"-wal", "-shm"}) {
+    const std::string companion = path_ + suffix;
+    // Another user's file stays as it is; the message names it.
+    if (platform::ReadOnlyFile(companion)) platform::TakeWritePermissionOf(path_, companion);
+  }
 }
 
 HistoryStatus HistoryDb::Exec(const char* sql) {
@@ -156,6 +207,8 @@ HistoryStatus HistoryDb::Exec(const char* sql) {
 HistoryStatus HistoryDb::Open(const std::string& path, bool for_writing, int busy_ms) {
   Close();
   path_ = path;
+  writing_ = for_writing;
+  if (for_writing) MendCompanions();
   const int flags = for_writing ? SQLITE_OPEN_READWRITE | SQLITE_OPEN_CREATE : SQLITE_OPEN_READONLY;
   int code = sqlite3_open_v2(path.c_str(), &db_, flags | SQLITE_OPEN_NOMUTEX, nullptr);
   if (code != SQLITE_OK) {
@@ -205,9 +258,12 @@ HistoryStatus HistoryDb::Open(const std::string& path, bool for_writing, int bus
     empty_ = version == 0;
     return {};
   }
-  s = Exec("PRAGMA journal_mode=WAL");
+  // Pages freed by pruning go back to the file system; only a file without tables takes it.
+  if (version == 0) s = Exec("PRAGMA auto_vacuum=INCREMENTAL");
+  if (s.ok()) s = Exec("PRAGMA journal_mode=WAL");
   if (s.ok()) s = Exec("PRAGMA synchronous=NORMAL");
   if (s.ok() && version == 0) s = CreateSchema();
+  if (s.ok()) s = Exec(kAsideSchema);
   if (!s.ok()) Close();
   return s;
 }
@@ -264,15 +320,20 @@ HistoryStatus HistoryDb::Write(const std::vector<HistoryMinute>& minutes) {
   if (!s.ok()) return s;
   std::set<std::pair<int64_t, int64_t>> hours;
   {
-    Statement insert(db_, kInsertMinute);
+    const std::string minute_sql = InsertInto("minute");
+    const std::string aside_sql = InsertInto("aside");
+    Statement minute(db_, minute_sql.c_str());
+    Statement aside(db_, aside_sql.c_str());
     Statement hour(db_, kUpdateHour);
-    if (Failed(insert.code()) || Failed(hour.code()))
-      s = Fail(Failed(insert.code()) ? insert.code() : hour.code(), "prepare");
+    for (Statement* st : {&minute, &aside, &hour})
+      if (s.ok() && Failed(st->code())) s = Fail(st->code(), "prepare");
     for (const HistoryMinute& m : minutes) {
       if (!s.ok()) break;
       if (m.count <= 0) continue;
       const int64_t probe = ProbeId(m.serial, true, &s);
       if (!s.ok()) break;
+      const bool unset_clock = m.minute < kEarliestMinute;
+      Statement& insert = unset_clock ? aside : minute;
       insert.Bind(1, probe);
       insert.Bind(2, m.minute);
       insert.Bind(3, int64_t{m.count});
@@ -281,6 +342,7 @@ HistoryStatus HistoryDb::Write(const std::vector<HistoryMinute>& minutes) {
         insert.Bind(4 + i, Hundredths(values[i]));
       if (Failed(insert.Step())) s = Fail(insert.code(), "add a minute");
       insert.Reset();
+      if (unset_clock) continue;
       // Floor division: minutes before 1970 belong to the hour that starts before them.
       const int64_t h = m.minute - ((m.minute % 3600) + 3600) % 3600;
       hours.insert({probe, h});
@@ -303,10 +365,49 @@ HistoryStatus HistoryDb::Write(const std::vector<HistoryMinute>& minutes) {
 
 HistoryStatus HistoryDb::PruneMinutes(int64_t before) {
   if (!db_) return Fail(SQLITE_MISUSE, "prune");
-  Statement st(db_, "DELETE FROM minute WHERE minute < ?1");
-  st.Bind(1, before);
-  if (Failed(st.Step())) return Fail(st.code(), "delete old minutes");
-  return {};
+  std::vector<int64_t> probes;
+  {
+    Statement ids(db_, "SELECT id FROM probe");
+    while (ids.Step() == SQLITE_ROW)
+      probes.push_back(sqlite3_column_int64(ids.get(), 0));
+    if (Failed(ids.code())) return Fail(ids.code(), "list the probes");
+  }
+  // One probe at a time, so that each delete is a range of the primary key, not a scan.
+  Statement st(db_, "DELETE FROM minute WHERE probe = ?1 AND minute < ?2");
+  for (int64_t probe : probes) {
+    st.Bind(1, probe);
+    st.Bind(2, before);
+    if (Failed(st.Step())) return Fail(st.code(), "delete old minutes");
+    st.Reset();
+  }
+  return GiveBackSpace();
+}
+
+HistoryStatus HistoryDb::GiveBackSpace() {
+  int64_t mode = 0, pages = 0, free_pages = 0;
+  for (auto [sql, value] : {std::pair<const char*, int64_t*>{"PRAGMA auto_vacuum", &mode},
+                            {"PRAGMA page_count", &pages},
+                            {"PRAGMA freelist_count", &free_pages}}) {
+    Statement st(db_, sql);
+    if (st.Step() == SQLITE_ROW) *value = sqlite3_column_int64(st.get(), 0);
+  }
+  if (mode == 2) return Exec("PRAGMA incremental_vacuum");
+  // A file made before pages were given back is rewritten once, when pruning left much of it free.
+  if (free_pages < 16 || free_pages * 4 < pages) return {};
+  HistoryStatus s = Exec("PRAGMA auto_vacuum=INCREMENTAL");
+  if (s.ok()) s = Exec("VACUUM");
+  return s;
+}
+
+bool HistoryDb::NewestStored(int64_t* end) {
+  if (!db_ || empty_) return false;
+  // Per probe, so that each maximum is the last key of its range.
+  Statement st(db_,
+               "SELECT coalesce(max((SELECT max(minute) FROM minute WHERE probe = p.id)) + 60, "
+               "max((SELECT max(hour) FROM hour WHERE probe = p.id)) + 3600) FROM probe p");
+  if (st.Step() != SQLITE_ROW || sqlite3_column_type(st.get(), 0) == SQLITE_NULL) return false;
+  *end = sqlite3_column_int64(st.get(), 0);
+  return true;
 }
 
 HistoryStatus HistoryDb::ReadRows(const char* sql, int32_t seconds, const std::string& serial, int64_t from, int64_t to,

@@ -39,6 +39,9 @@ class HistoryDb {
  public:
   /// Written into PRAGMA user_version; a file of a higher version is never written.
   static constexpr int kSchemaVersion = 1;
+  /// 2020-01-01 00:00 UTC. A reading stamped before it comes from a clock that was never set (a
+  /// board without a real-time clock at boot).
+  static constexpr int64_t kEarliestMinute = 1577836800;
 
   HistoryDb() = default;
   ~HistoryDb();
@@ -54,10 +57,15 @@ class HistoryDb {
   const std::string& Path() const { return path_; }
 
   /// Adds the minutes in one transaction and brings their hours up to date. A minute already
-  /// stored (a restart within it, a clock set back) is merged with it. All or nothing.
+  /// stored (a restart within it, a clock set back) is merged with it. A minute from before
+  /// kEarliestMinute, of a clock that was never set, goes to the table `aside` instead, where it
+  /// neither makes hours nor is read. All or nothing.
   HistoryStatus Write(const std::vector<HistoryMinute>& minutes);
-  /// Deletes the minute rows of every probe older than `before` (UTC seconds); hours stay.
+  /// Deletes the minute rows of every probe older than `before` (UTC seconds); hours stay. The
+  /// pages freed go back to the file system.
   HistoryStatus PruneMinutes(int64_t before);
+  /// The end of the newest stored minute or hour of any probe; false when none is stored.
+  bool NewestStored(int64_t* end);
 
   /// Rows of `serial` with from <= start < to, oldest first: the stored minutes or hours.
   HistoryStatus ReadMinutes(const std::string& serial, int64_t from, int64_t to, std::vector<HistoryRow>* rows);
@@ -68,6 +76,12 @@ class HistoryDb {
 
  private:
   HistoryStatus Fail(int code, const char* what);
+  /// The files of the database this process may not write, for a message; empty when none.
+  std::string ReadOnlyFiles() const;
+  /// Gives the -wal and -shm files left read-only by a spell of a read-only database the
+  /// database's write permission back, so that they do not keep the writer out.
+  void MendCompanions() const;
+  HistoryStatus GiveBackSpace();
   HistoryStatus Exec(const char* sql);
   HistoryStatus CreateSchema();
   HistoryStatus ReadRows(const char* sql, int32_t seconds, const std::string& serial, int64_t from, int64_t to,
@@ -77,5 +91,6 @@ class HistoryDb {
 
   sqlite3* db_ = nullptr;
   bool empty_ = false;  ///< opened for reading before any table was made
+  bool writing_ = false;
   std::string path_;
 };

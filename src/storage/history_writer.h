@@ -15,6 +15,8 @@ struct HistoryReport {
     Failed,   ///< writing stopped: once per spell, with what is wrong
     Resumed,  ///< writing goes on again after a failure
     Dropped,  ///< minutes waited so long that the oldest were given up
+    Kept,     ///< at the end: what could not be written waits in a side file for the next start
+    Lost,     ///< at the end: what could not be written could not be kept either
   } kind;
   std::string text;
 };
@@ -22,7 +24,13 @@ struct HistoryReport {
 /// The history writer: a thread of its own takes finished minutes from a queue and writes them,
 /// so the measurement cycle never waits for the disk. While the database cannot be written the
 /// minutes wait in memory (up to `max_waiting`) and the writer tries again, each time a little
-/// later; the first failure and the recovery are reported once each.
+/// later; the first failure and the recovery are reported once each. What still cannot be written
+/// at the stop goes to a side file of each probe beside the database, which the next run merges in
+/// before its first minutes of that probe.
+///
+/// Old minutes are pruned once a day of readings, counted by the readings' own time; but never
+/// further than a day past the newest stored minute found at the first write, plus the time this
+/// writer has run since: a clock set far ahead cannot prune away the minutes it jumped over.
 class HistoryWriter {
  public:
   struct Options {
@@ -52,13 +60,15 @@ class HistoryWriter {
   /// Waits at most `timeout` until every minute handed over is written or failed; for tests and
   /// the end of the program.
   bool WaitIdle(std::chrono::milliseconds timeout);
-  /// Writes what waits (within `limit`) and ends the thread. A write still running after `limit`
-  /// is left to finish on its own; false then.
+  /// Writes what waits, or keeps it in side files when the database cannot take it, and ends the
+  /// thread; reports Kept or Lost for what was not written. Waits at most `limit`: a write still
+  /// running then is left to finish on its own; false then.
   bool Stop(std::chrono::milliseconds limit);
 
  private:
   struct Shared;
   static void Run(std::shared_ptr<Shared> shared);
+  static void KeepAside(Shared& sh, const std::string& path, const std::vector<HistoryMinute>& waiting);
   std::shared_ptr<Shared> shared_;
   std::thread thread_;
 };

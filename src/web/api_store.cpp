@@ -34,15 +34,19 @@ StoreAnswer Refusal(int status, std::string reason) {
 }
 
 std::string TooMany(HistoryStep step, int64_t rows) {
-  const std::string n = std::to_string(kMaxStoreRows);
-  if (step == HistoryStep::Minute) {
-    return "too many rows: the range holds up to " + std::to_string(rows) + " minutes, at most " + n +
-           " (a week) are read for one answer; narrow the range or use step=hour or step=day";
+  const std::string held = "too many rows: the range holds up to " + std::to_string(rows);
+  switch (step) {
+    case HistoryStep::Minute:
+      return held + " minutes, at most " + std::to_string(kMaxStoreRows) +
+             " (a week with both its ends) are read for one answer; narrow the range or use step=hour or step=day";
+    case HistoryStep::Hour:
+      return held + " hours, at most " + std::to_string(kMaxStoreRows) +
+             " (420 days) are read for one answer; narrow the range or use step=day";
+    case HistoryStep::Day:
+      break;
   }
-  const std::string what = step == HistoryStep::Day ? " hours for its days" : " hours";
-  return "too many rows: the range holds up to " + std::to_string(rows) + what + ", at most " + n +
-         " (420 days) are read for one answer; narrow the range" +
-         (step == HistoryStep::Hour ? " or use step=day" : "");
+  return held + " days, at most " + std::to_string(kMaxStoreDays) +
+         " (ten years) are read for one answer; narrow the range";
 }
 
 }  // namespace
@@ -81,9 +85,11 @@ StoreAnswer ReadStoreHistory(const std::string& path, const std::string& serial,
     read_to = DayEnd(to);
     if (read_from >= read_to) return a;
   }
+  // Counted in what the answer lists; local days are 23 to 25 hours long.
+  const bool days = a.step == HistoryStep::Day;
   const int64_t unit = a.step == HistoryStep::Minute ? 60 : 3600;
-  const int64_t rows = CeilDiv(read_to, unit) - CeilDiv(read_from, unit);
-  if (rows > kMaxStoreRows) return Refusal(400, TooMany(a.step, rows));
+  const int64_t rows = days ? (read_to - read_from + 43200) / 86400 : CeilDiv(read_to, unit) - CeilDiv(read_from, unit);
+  if (rows > (days ? kMaxStoreDays : kMaxStoreRows)) return Refusal(400, TooMany(a.step, rows));
 
   s = a.step == HistoryStep::Minute ? db.ReadMinutes(serial, read_from, read_to, &a.rows)
                                     : db.ReadHours(serial, read_from, read_to, &a.rows);

@@ -7,10 +7,13 @@
 #include "common/history_row.h"
 #include "web/api_history.h"
 
-/// The most stored rows one answer from the database may read: a week of minutes, or 420 days of
-/// hours (days are made from hours). About 1.5 MB of JSON at most; the server reads on the
-/// window's thread, so a larger range is refused rather than read.
-inline constexpr int64_t kMaxStoreRows = 10080;
+/// The most minutes or hours one answer from the database may hold: a week of minutes with both
+/// its ends, or 420 days of hours. About 1.5 MB of JSON at most; the server reads on the window's
+/// thread, so a larger range is refused rather than read.
+inline constexpr int64_t kMaxStoreRows = 10081;
+/// The most days one answer may hold: ten years, made from their 87 840 hours in tens of
+/// milliseconds.
+inline constexpr int64_t kMaxStoreDays = 3660;
 
 /// What the database gave for a history request.
 struct StoreAnswer {

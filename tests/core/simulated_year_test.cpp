@@ -82,14 +82,21 @@ struct Db {
   }
 };
 
-// One program run inside the year: a reader on the shared folders and clock.
+// One program run inside the year: a reader and its history writer on the shared folders and
+// clock.
 struct ProgramRun {
-  ProgramRun(const TempDir& dir, ZoneClock& clock, HistoryWriter& writer)
+  ProgramRun(const TempDir& dir, ZoneClock& clock)
       : view(clock), folders(dir), reader(state, view, view, driver, calls, clock, launcher, folders) {
     reader.SetHistory(&writer);
     reader.FormCreate();
     reader.FormShow({}, 1920, 1080);
   }
+  /// Closes the program once its writer has caught up with the year's pace.
+  void Close() {
+    EXPECT_TRUE(writer.WaitIdle(std::chrono::minutes(2)));
+    reader.FormClose();
+  }
+  HistoryWriter writer;
   AppState state;
   YearView view;
   FakeDriver driver;
@@ -120,8 +127,7 @@ TEST(SimulatedYear, LogsChartSavesAndHistoryOfALeapYearInBerlin) {
 
   ZoneClock clock;
   clock.unix_ms = start * 1000;
-  HistoryWriter writer;
-  auto run = std::make_unique<ProgramRun>(dir, clock, writer);
+  auto run = std::make_unique<ProgramRun>(dir, clock);
   std::vector<int64_t> saves;
   const auto started = std::chrono::steady_clock::now();
 
@@ -132,14 +138,14 @@ TEST(SimulatedYear, LogsChartSavesAndHistoryOfALeapYearInBerlin) {
       const int64_t t = minute + second;
       if (run && t > close_at && t < restart_at) {
         clock.unix_ms = close_at * 1000;
-        run->reader.FormClose();
+        run->Close();
         saves.insert(saves.end(), run->view.saves.begin(), run->view.saves.end());
         run.reset();
       }
       if (!run) {
         if (t < restart_at) continue;
         clock.unix_ms = restart_at * 1000;
-        run = std::make_unique<ProgramRun>(dir, clock, writer);
+        run = std::make_unique<ProgramRun>(dir, clock);
       }
       clock.unix_ms = t * 1000;
       // The temperature climbs through each minute; the humidity falls through the day.
@@ -150,13 +156,12 @@ TEST(SimulatedYear, LogsChartSavesAndHistoryOfALeapYearInBerlin) {
     }
   }
   clock.unix_ms = end * 1000;
-  run->reader.FormClose();
+  run->Close();
   saves.insert(saves.end(), run->view.saves.begin(), run->view.saves.end());
+  // The writer's reports of the last run too.
   EXPECT_TRUE(run->view.errors.empty()) << run->view.errors.front();
   const std::string data = run->state.settings.DataPath;
   run.reset();
-  ASSERT_TRUE(writer.WaitIdle(std::chrono::minutes(2)));
-  EXPECT_TRUE(writer.TakeReports().empty());
   const double cycle_seconds = std::chrono::duration<double>(std::chrono::steady_clock::now() - started).count();
 
   // Twelve log files, each with its two header lines and one line every 5 minutes of its month

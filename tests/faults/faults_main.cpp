@@ -4,8 +4,10 @@
 #include <fcntl.h>
 #include <gmock/gmock.h>
 #include <gtest/gtest.h>
+#include <linux/capability.h>
 #include <sched.h>
 #include <sys/mount.h>
+#include <sys/syscall.h>
 #include <unistd.h>
 
 #include <cerrno>
@@ -41,10 +43,23 @@ std::string EnterMountNamespace() {
   return {};
 }
 
+// Root reads and writes any file whatever its mode; without these two capabilities a file made
+// read-only with chmod stays so for this process too, as for a normal user. Children that are
+// started anew get them back.
+void DropFilePermissionOverride() {
+  __user_cap_header_struct header{_LINUX_CAPABILITY_VERSION_3, 0};
+  __user_cap_data_struct data[2]{};
+  if (::syscall(SYS_capget, &header, data) != 0) return;
+  for (int cap : {CAP_DAC_OVERRIDE, CAP_DAC_READ_SEARCH, CAP_FOWNER})
+    data[cap / 32].effective &= ~(1u << (cap % 32));
+  ::syscall(SYS_capset, &header, data);
+}
+
 }  // namespace
 
 int main(int argc, char** argv) {
   SmallFileSystem::Unavailable() = EnterMountNamespace();
+  DropFilePermissionOverride();
   testing::InitGoogleMock(&argc, argv);
   return RUN_ALL_TESTS();
 }

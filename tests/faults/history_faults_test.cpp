@@ -1,12 +1,16 @@
 // The history database on a small real file system that goes read-only or full while the program
 // measures: one message, the measuring goes on, the minutes wait in memory and are all written once
 // the file system takes them again.
+#include <fcntl.h>
 #include <gtest/gtest.h>
+#include <sys/stat.h>
+#include <unistd.h>
 
 #include <algorithm>
 #include <chrono>
 #include <ostream>
 #include <string>
+#include <thread>
 #include <vector>
 
 #include "core/fakes.h"
@@ -111,5 +115,59 @@ INSTANTIATE_TEST_SUITE_P(Folders, HistoryFaults,
                          testing::Values(HistoryFaultCase{"ReadOnly", DbFault::ReadOnly, "cannot be written"},
                                          HistoryFaultCase{"Full", DbFault::Full, "the disk is full"}),
                          [](const auto& info) { return std::string(info.param.name); });
+
+// A database made read-only for a while (chmod 444, then 644): SQLite makes its -wal and -shm
+// files with the database's mode meanwhile, and those must not keep the writer out afterwards.
+TEST(HistoryReadOnlyFile, WritingResumesOnceTheFileIsWritableAgainAndTheFilesAtFaultAreNamed) {
+  TempDir dir;
+  const std::string path = dir / "h.sqlite";
+  HistoryWriter::Options quick;
+  quick.first_retry = 20ms;
+  quick.last_retry = 50ms;
+  quick.idle_close = 30ms;
+  HistoryWriter writer(quick);
+  writer.SetTarget(path, 400);
+  const int64_t minute = 1710410400;
+  auto offer = [&](int i) { writer.Offer(HistoryMinute{"P", minute + 60 * i, 2, 21, 20, 22, 45, 44, 46}); };
+  auto stored = [&] {
+    HistoryDb db;
+    std::vector<HistoryRow> rows;
+    if (db.Open(path, false).ok()) db.ReadMinutes("P", 0, minute * 2, &rows);
+    return rows.size();
+  };
+  offer(0);
+  ASSERT_TRUE(writer.WaitIdle(10s));
+  ASSERT_EQ(stored(), 1u);
+  ASSERT_EQ(::chmod(path.c_str(), 0444), 0);
+  if (const int fd = ::open(path.c_str(), O_WRONLY); fd >= 0) {
+    ::close(fd);
+    ::chmod(path.c_str(), 0644);
+    GTEST_SKIP() << "this process writes read-only files";
+  }
+  for (int i = 1; i <= 3; ++i) {
+    offer(i);
+    std::this_thread::sleep_for(100ms);
+    stored();  // a reader meanwhile, as the window or the API would be
+  }
+  ASSERT_TRUE(WaitFor([&] { return writer.HasReports(); }, 10s));
+  std::vector<HistoryReport> reports = writer.TakeReports();
+  ASSERT_EQ(reports.size(), 1u);
+  EXPECT_EQ(reports[0].kind, HistoryReport::Failed);
+  // Each file at fault by name: here SQLite made its companions read-only too.
+  EXPECT_NE(reports[0].text.find("(" + path + ", " + path + "-wal and " + path + "-shm are read-only)"),
+            std::string::npos)
+      << reports[0].text;
+
+  ASSERT_EQ(::chmod(path.c_str(), 0644), 0);
+  EXPECT_TRUE(WaitFor([&] { return stored() == 4; }, 20s)) << stored();
+  ASSERT_TRUE(WaitFor([&] { return writer.HasReports(); }, 10s));
+  reports = writer.TakeReports();
+  ASSERT_FALSE(reports.empty());
+  EXPECT_EQ(reports.back().kind, HistoryReport::Resumed) << reports.back().text;
+  offer(4);
+  ASSERT_TRUE(writer.WaitIdle(10s));
+  EXPECT_EQ(stored(), 5u);
+  writer.Stop(10s);
+}
 
 }  // namespace

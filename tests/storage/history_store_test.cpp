@@ -3,6 +3,7 @@
 #include <gtest/gtest.h>
 #include <sqlite3.h>
 
+#include <climits>
 #include <filesystem>
 #include <string>
 #include <vector>
@@ -176,6 +177,16 @@ TEST(HistoryStore, AFileLockedByAnotherProgramIsReportedAndWrittenOnceFree) {
   EXPECT_EQ(status.fault, HistoryFault::Locked) << status.message;
   EXPECT_NE(status.message.find("locked by another program"), std::string::npos);
 
+  // A reader is told what is wrong, not the writer's promise that the minutes wait.
+  HistoryDb reader;
+  HistoryStatus read = reader.Open(s.path, false, 50);
+  std::vector<HistoryRow> none;
+  if (read.ok()) read = reader.ReadMinutes("P", 0, kHour * 2, &none);
+  if (!read.ok()) {
+    EXPECT_EQ(read.fault, HistoryFault::Locked) << read.message;
+    EXPECT_EQ(read.message.find("wait in memory"), std::string::npos) << read.message;
+  }
+
   ASSERT_EQ(sqlite3_exec(other, "COMMIT", nullptr, nullptr, nullptr), SQLITE_OK);
   sqlite3_close(other);
   if (!db.IsOpen()) {
@@ -185,6 +196,51 @@ TEST(HistoryStore, AFileLockedByAnotherProgramIsReportedAndWrittenOnceFree) {
   std::vector<HistoryRow> rows;
   ASSERT_TRUE(db.ReadMinutes("P", 0, kHour * 2, &rows).ok());
   EXPECT_EQ(rows.size(), 2u);
+}
+
+// A board without a real-time clock starts in 1970 or 2000 until the network sets its clock:
+// those minutes stay out of the hours, the range and every answer, kept in a table of their own.
+TEST(HistoryStore, MinutesOfAClockNeverSetAreKeptAsideOutOfTheHistory) {
+  Store s;
+  const int64_t y2000 = 946684800;
+  ASSERT_TRUE(s.db.Write({Minute("P", y2000, 3, 20, 40), Minute("P", 60, 1, 20, 40), Minute("P", kHour, 2, 21, 41),
+                          Minute("P", HistoryDb::kEarliestMinute, 1, 22, 42)})
+                  .ok());
+  int64_t first = 0, last = 0;
+  ASSERT_TRUE(s.db.Extent("P", &first, &last));
+  EXPECT_EQ(first, HistoryDb::kEarliestMinute);
+  EXPECT_EQ(last, kHour + 3600);
+  std::vector<HistoryRow> rows;
+  ASSERT_TRUE(s.db.ReadMinutes("P", INT64_MIN, INT64_MAX, &rows).ok());
+  EXPECT_EQ(rows.size(), 2u);
+  ASSERT_TRUE(s.db.ReadHours("P", INT64_MIN, INT64_MAX, &rows).ok());
+  EXPECT_EQ(rows.size(), 2u);
+  s.db.Close();
+  EXPECT_EQ(SqliteToolAnswer(s.path, "SELECT minute, count FROM aside ORDER BY minute"), "60|1\n946684800|3");
+}
+
+// Pruning gives the freed pages back to the file system: at once in a file made by this version,
+// and for a file made before, by rewriting it once.
+TEST(HistoryStore, PruningGivesTheSpaceBack) {
+  for (bool made_before : {false, true}) {
+    SCOPED_TRACE(made_before ? "a file made before" : "a new file");
+    Store s;
+    std::vector<HistoryMinute> month;
+    for (int64_t m = 0; m < 30 * 1440; ++m)
+      month.push_back(Minute("P", kHour + 60 * m, 2, 20.0f + static_cast<float>(m % 7), 40));
+    ASSERT_TRUE(s.db.Write(month).ok());
+    s.db.Close();
+    if (made_before) {
+      ASSERT_EQ(SqliteToolAnswer(s.path, "PRAGMA auto_vacuum=NONE; VACUUM; PRAGMA auto_vacuum"), "0");
+    }
+    const auto full = std::filesystem::file_size(s.path);
+    ASSERT_TRUE(s.db.Open(s.path, true).ok());
+    ASSERT_TRUE(s.db.PruneMinutes(kHour + 29 * 86400).ok());
+    s.db.Close();
+    EXPECT_LT(std::filesystem::file_size(s.path), full / 3) << full;
+    EXPECT_EQ(SqliteToolAnswer(s.path, "PRAGMA auto_vacuum; SELECT count(*) FROM minute; SELECT count(*) FROM hour"),
+              "2\n1440\n720");
+  }
 }
 
 TEST(HistoryStore, ReadingAFileNotMadeYetFailsAndAnEmptyOneGivesNothing) {

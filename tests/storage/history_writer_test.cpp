@@ -2,7 +2,9 @@
 
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <chrono>
+#include <climits>
 #include <filesystem>
 #include <string>
 #include <thread>
@@ -20,10 +22,10 @@ HistoryMinute Minute(int64_t minute) {
   return HistoryMinute{"P", minute, 2, 21, 20, 22, 45, 44, 46};
 }
 
-size_t StoredMinutes(const std::string& path) {
+size_t StoredMinutes(const std::string& path, int64_t to = kMinute * 2) {
   HistoryDb db;
   std::vector<HistoryRow> rows;
-  if (!db.Open(path, false).ok() || !db.ReadMinutes("P", 0, kMinute * 2, &rows).ok()) return 0;
+  if (!db.Open(path, false).ok() || !db.ReadMinutes("P", 0, to, &rows).ok()) return 0;
   return rows.size();
 }
 
@@ -154,6 +156,105 @@ TEST(HistoryWriter, OldMinutesArePrunedByTheReadingsOwnTime) {
   ASSERT_TRUE(db.Open(path, false).ok());
   ASSERT_TRUE(db.ReadHours("P", 0, kMinute * 2, &hours).ok());
   EXPECT_EQ(hours.size(), 3u);
+}
+
+// A clock set far ahead (a year, as a board without a real-time clock may be) must not prune the
+// minutes it jumped over: pruning reaches no further than a day past what the database held at the
+// first write, plus the time the writer has run since. Without a jump it prunes as before.
+TEST(HistoryWriter, PruningNeverReachesFurtherThanADayPastWhatWasStored) {
+  struct Case {
+    const char* name;
+    int64_t next;  ///< the next run's minute
+    size_t kept;
+  };
+  // Two days of minutes are kept; the first run stores three, half a day apart.
+  for (const Case& c : {Case{"a clock a year ahead", kMinute + 367 * 86400, 2},
+                        Case{"a clock on time", kMinute + 86400 + 6 * 3600, 2}}) {
+    SCOPED_TRACE(c.name);
+    TempDir dir;
+    const std::string path = dir / "h.sqlite";
+    {
+      HistoryWriter run;
+      run.SetTarget(path, 2);
+      for (int half_day = 0; half_day < 3; ++half_day)
+        run.Offer(Minute(kMinute + half_day * 43200));
+      ASSERT_TRUE(run.Stop(10s));
+    }
+    ASSERT_EQ(StoredMinutes(path), 3u);
+    HistoryWriter next;
+    next.SetTarget(path, 2);
+    next.Offer(Minute(c.next));
+    ASSERT_TRUE(next.WaitIdle(10s));
+    next.Offer(Minute(c.next + 86400));
+    ASSERT_TRUE(next.WaitIdle(10s));
+    EXPECT_EQ(StoredMinutes(path, INT64_MAX), c.kept + 2);
+  }
+}
+
+std::string SideFileOf(const TempDir& dir) {
+  return dir / "h-waiting-50.tsv";  // "P" in hexadecimal
+}
+
+// What the database cannot take at the stop waits in a side file, which the next run brings in
+// with its first minutes of that probe and then deletes.
+TEST(HistoryWriter, WhatCannotBeWrittenAtTheStopIsKeptAsideAndGoesInAtTheNextStart) {
+  TempDir dir;
+  const std::string path = dir / "h.sqlite";
+  std::filesystem::create_directory(path);  // no database can be opened there
+  {
+    HistoryWriter run(Quick());
+    run.SetTarget(path, 400);
+    for (int i = 0; i < 3; ++i)
+      run.Offer(HistoryMinute{"P", kMinute + 60 * i, 2 + i, 21.25f, -3.5f, 22, 45, 44, 46.75f});
+    EXPECT_TRUE(run.Stop(10s));
+    const std::vector<HistoryReport> reports = run.TakeReports();
+    ASSERT_FALSE(reports.empty());
+    EXPECT_EQ(reports.back().kind, HistoryReport::Kept);
+    EXPECT_NE(reports.back().text.find("3 minutes could not be written; they are kept in " + SideFileOf(dir)),
+              std::string::npos)
+        << reports.back().text;
+  }
+  ASSERT_TRUE(std::filesystem::exists(SideFileOf(dir)));
+  std::filesystem::remove(path);
+
+  HistoryWriter next(Quick());
+  next.SetTarget(path, 400);
+  next.Offer(Minute(kMinute + 600));
+  ASSERT_TRUE(next.WaitIdle(10s));
+  EXPECT_FALSE(std::filesystem::exists(SideFileOf(dir)));
+  const std::vector<HistoryReport> reports = next.TakeReports();
+  ASSERT_EQ(reports.size(), 1u);
+  EXPECT_EQ(reports[0].kind, HistoryReport::Resumed);
+  EXPECT_NE(reports[0].text.find("3 minutes kept at the last end are in"), std::string::npos) << reports[0].text;
+  HistoryDb db;
+  std::vector<HistoryRow> rows;
+  ASSERT_TRUE(db.Open(path, false).ok());
+  ASSERT_TRUE(db.ReadMinutes("P", 0, INT64_MAX, &rows).ok());
+  ASSERT_EQ(rows.size(), 4u);
+  EXPECT_EQ(rows[2].start, kMinute + 120);
+  EXPECT_EQ(rows[2].count, 4);
+  EXPECT_DOUBLE_EQ(rows[2].temp_mean, 21.25);
+  EXPECT_DOUBLE_EQ(rows[2].temp_min, -3.5);
+  EXPECT_DOUBLE_EQ(rows[2].humi_max, 46.75);
+}
+
+// Where not even the side file can be written, the minutes are counted as lost in one report.
+TEST(HistoryWriter, MinutesThatCannotBeKeptEitherAreReportedLost) {
+  TempDir dir;
+  const std::string path = dir / "missing/h.sqlite";
+  HistoryWriter run(Quick());
+  run.SetTarget(path, 400);
+  run.Offer(Minute(kMinute));
+  run.Offer(Minute(kMinute + 60));
+  EXPECT_TRUE(run.Stop(10s));
+  const std::vector<HistoryReport> reports = run.TakeReports();
+  ASSERT_FALSE(reports.empty());
+  EXPECT_EQ(reports.back().kind, HistoryReport::Lost);
+  EXPECT_NE(reports.back().text.find("2 minutes could not be written and are lost"), std::string::npos)
+      << reports.back().text;
+  EXPECT_EQ(std::count_if(reports.begin(), reports.end(),
+                          [](const HistoryReport& r) { return r.kind == HistoryReport::Lost; }),
+            1);
 }
 
 }  // namespace

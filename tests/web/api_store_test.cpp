@@ -150,10 +150,13 @@ TEST(ApiStore, CsvOfTheStoreAndOfTheChartInUtc) {
   EXPECT_NE(bad->find("application/json\r\n\r\n{\"error\":\"step needs source=store"), std::string::npos) << *bad;
 }
 
-TEST(ApiStore, AtMostAWeekOfMinutesIsReadForOneAnswer) {
+// The limits count what an answer lists: a week of minutes with both its ends, 420 days of hours,
+// ten years of days.
+TEST(ApiStore, AtMostAWeekOfMinutesAndTenYearsOfDaysAreReadForOneAnswer) {
   StoreFixture f;
   const int64_t start = Utc(2024, 12, 1);
-  f.Write({Minute("SN-1/23", start, 1, 20, 20, 20, 50, 50, 50),
+  f.Write({Minute("SN-1/23", Utc(2022, 1, 1), 1, 19, 19, 19, 50, 50, 50),
+           Minute("SN-1/23", start, 1, 20, 20, 20, 50, 50, 50),
            Minute("SN-1/23", start + 9 * 86400, 1, 21, 21, 21, 50, 50, 50)});
   struct Case {
     std::string query;
@@ -161,13 +164,13 @@ TEST(ApiStore, AtMostAWeekOfMinutesIsReadForOneAnswer) {
     const char* reason;
   };
   const Case cases[] = {
-      {"step=minute", 400, "at most 10080 (a week)"},  // an open range reaches over all that is stored
-      {"step=minute&from=2024-12-01T00:00:00Z&to=2024-12-07T23:59:59Z", 200, ""},  // exactly 10080 minutes
-      {"step=minute&from=2024-12-01T00:00:00Z&to=2024-12-08T00:00:00Z", 400, "narrow the range or use step=hour"},
+      {"step=minute", 400, "at most 10081 (a week with both its ends)"},  // an open range reaches over all stored
+      {"step=minute&from=2024-12-01T00:00:00Z&to=2024-12-08T00:00:00Z", 200, ""},  // a week, both ends: 10081
+      {"step=minute&from=2024-12-01T00:00:00Z&to=2024-12-08T00:01:00Z", 400, "narrow the range or use step=hour"},
       {"step=minute&from=2024-12-09T12:00:00Z", 200, ""},  // stored hours bound the open end
-      {"step=hour", 200, ""},
-      {"step=hour&from=2000-01-01T00:00:00Z&to=2030-01-01T00:00:00Z", 200, ""},  // cut to what is stored
-      {"step=day", 200, ""},
+      {"step=hour", 400, "at most 10081 (420 days) are read for one answer; narrow the range or use step=day"},
+      {"step=hour&from=2024-01-01T00:00:00Z&to=2030-01-01T00:00:00Z", 200, ""},  // cut to what is stored
+      {"step=day", 200, ""},                                                     // three years of days
   };
   for (const Case& c : cases) {
     const ApiAnswer a = f.Get("/api/v1/history?source=store&" + c.query);
@@ -177,8 +180,18 @@ TEST(ApiStore, AtMostAWeekOfMinutesIsReadForOneAnswer) {
     }
   }
   EXPECT_EQ(
-      Times(f.Get("/api/v1/history?source=store&step=minute&from=2024-12-01T00:00:00Z&to=2024-12-07T23:59:59Z").body),
+      Times(f.Get("/api/v1/history?source=store&step=minute&from=2024-12-01T00:00:00Z&to=2024-12-08T00:00:00Z").body),
       std::vector<std::string>{"2024-12-01T00:00:00Z"});
+  EXPECT_EQ(Times(f.Get("/api/v1/history?source=store&step=day").body).size(), 3u);
+
+  StoreFixture eleven_years;
+  eleven_years.Write({Minute("SN-1/23", Utc(2020, 1, 1), 1, 19, 19, 19, 50, 50, 50),
+                      Minute("SN-1/23", Utc(2031, 1, 1), 1, 20, 20, 20, 50, 50, 50)});
+  const ApiAnswer all = eleven_years.Get("/api/v1/history?source=store&step=day");
+  EXPECT_EQ(all.status, 400);
+  EXPECT_NE(all.body.find("4019 days, at most 3660 (ten years) are read for one answer"), std::string::npos)
+      << all.body;
+  EXPECT_EQ(eleven_years.Get("/api/v1/history?source=store&step=day&from=2021-01-01").status, 200);
 }
 
 TEST(ApiStore, FilesThatCannotBeReadAre503AndStayAsTheyAre) {

@@ -279,4 +279,9 @@ int CurrentProcessId() {
   return static_cast<int>(getpid());
 }
 
+FileResult os::RemoveFile(const std::string& path) {
+  if (::unlink(path.c_str()) != 0 && errno != ENOENT) return {false, errno};
+  return {};
+}
+
 }  // namespace platform

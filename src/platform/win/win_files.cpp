@@ -263,4 +263,12 @@ int CurrentProcessId() {
   return static_cast<int>(GetCurrentProcessId());
 }
 
+FileResult os::RemoveFile(const std::string& path) {
+  if (!DeleteFileW(Widen(path).c_str())) {
+    const DWORD error = GetLastError();
+    if (error != ERROR_FILE_NOT_FOUND && error != ERROR_PATH_NOT_FOUND) return {false, static_cast<int>(error)};
+  }
+  return {};
+}
+
 }  // namespace platform

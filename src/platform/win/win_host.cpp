@@ -6,6 +6,7 @@
 #include <string>
 
 #include "platform/platform.h"
+#include "platform/win/wide.h"
 
 namespace platform {
 
@@ -26,6 +27,19 @@ std::string HostName() {
 
 bool ReadableByOthers(const std::string&) {
   return false;
+}
+
+bool ReadOnlyFile(const std::string& path) {
+  const DWORD attributes = GetFileAttributesW(Widen(path).c_str());
+  return attributes != INVALID_FILE_ATTRIBUTES && (attributes & FILE_ATTRIBUTE_READONLY) != 0;
+}
+
+bool TakeWritePermissionOf(const std::string& model, const std::string& path) {
+  const DWORD from = GetFileAttributesW(Widen(model).c_str());
+  const DWORD to = GetFileAttributesW(Widen(path).c_str());
+  if (from == INVALID_FILE_ATTRIBUTES || to == INVALID_FILE_ATTRIBUTES) return false;
+  const DWORD wanted = (to & ~FILE_ATTRIBUTE_READONLY) | (from & FILE_ATTRIBUTE_READONLY);
+  return wanted == to || SetFileAttributesW(Widen(path).c_str(), wanted != 0 ? wanted : FILE_ATTRIBUTE_NORMAL) != 0;
 }
 
 }  // namespace platform
