@@ -332,13 +332,12 @@ void HistoryWriter::KeepAside(Shared& sh, const std::string& path, const std::ve
     const FileResult kept = platform::WriteFileAtomic(side, SideText(minutes));
     const std::string n = MinutesText(minutes.size());
     if (kept) {
-      sh.Report(HistoryReport::Kept, "History database " + path + ": " + n +
-                                         " could not be written; they are kept in " + side +
-                                         " and go in at the next start");
+      sh.Report(HistoryReport::Kept, "History database " + path + ": the last " + n +
+                                         " could not be written; kept in " + side + " for the next start");
     } else {
-      sh.Report(HistoryReport::Lost, "History database " + path + ": " + n +
-                                         " could not be written and are lost: they cannot be kept in " + side +
-                                         " either (" + platform::FileErrorText(kept) + ")");
+      sh.Report(HistoryReport::Lost, "History database " + path + ": the last " + n +
+                                         " could not be written nor kept in " + side + " (" +
+                                         platform::FileErrorText(kept) + "): lost");
     }
   }
 }

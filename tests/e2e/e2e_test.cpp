@@ -163,15 +163,22 @@ TEST(Headless, FailedChartSaveAtTheSignalGoesToStandardErrorAndEndsWithStatusOne
   ASSERT_TRUE(WaitFor([&] { return Count(ReadLines(calls), "read") >= 2; }, 20s)) << program.output();
   program.Signal(SIGTERM);
   EXPECT_EQ(program.Wait(15s), 1) << program.output();
-  // A run across the top of the hour also tries the hourly save, which fails the same way.
-  const std::vector<std::string> lines = OutputLines(program);
-  ASSERT_GE(lines.size(), 1u) << program.output();
-  ASSERT_LE(lines.size(), 2u) << program.output();
-  for (const std::string& line : lines) {
+  // A run across the top of the hour also tries the hourly save, which fails the same way. The
+  // minute in progress cannot go into the history beside it, nor be kept there: said once, lost.
+  std::vector<std::string> chart, history;
+  for (const std::string& line : OutputLines(program)) {
     EXPECT_TRUE(std::regex_match(line, kStampedLine)) << line;
+    (line.find(" History database ") != std::string::npos ? history : chart).push_back(line);
+  }
+  ASSERT_GE(chart.size(), 1u) << program.output();
+  ASSERT_LE(chart.size(), 2u) << program.output();
+  for (const std::string& line : chart) {
     EXPECT_NE(line.find(" Error in file operation "), std::string::npos) << line;
     EXPECT_NE(line.find(program.data_dir() + "/chart.temp/TSIM-2024-0815.thb4"), std::string::npos) << line;
   }
+  ASSERT_FALSE(history.empty()) << program.output();
+  EXPECT_NE(history.back().find(" could not be written nor kept in "), std::string::npos) << history.back();
+  EXPECT_EQ(history.back().substr(history.back().size() - 7), "): lost");
 }
 
 TEST(Headless, WithoutADriverTheReasonsGoToStandardErrorAndNothingElse) {

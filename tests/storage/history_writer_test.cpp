@@ -210,7 +210,8 @@ TEST(HistoryWriter, WhatCannotBeWrittenAtTheStopIsKeptAsideAndGoesInAtTheNextSta
     const std::vector<HistoryReport> reports = run.TakeReports();
     ASSERT_FALSE(reports.empty());
     EXPECT_EQ(reports.back().kind, HistoryReport::Kept);
-    EXPECT_NE(reports.back().text.find("3 minutes could not be written; they are kept in " + SideFileOf(dir)),
+    EXPECT_NE(reports.back().text.find("the last 3 minutes could not be written; kept in " + SideFileOf(dir) +
+                                       " for the next start"),
               std::string::npos)
         << reports.back().text;
   }
@@ -250,7 +251,9 @@ TEST(HistoryWriter, MinutesThatCannotBeKeptEitherAreReportedLost) {
   const std::vector<HistoryReport> reports = run.TakeReports();
   ASSERT_FALSE(reports.empty());
   EXPECT_EQ(reports.back().kind, HistoryReport::Lost);
-  EXPECT_NE(reports.back().text.find("2 minutes could not be written and are lost"), std::string::npos)
+  EXPECT_NE(reports.back().text.find("the last 2 minutes could not be written nor kept in " +
+                                     dir / "missing/h-waiting-50.tsv"),
+            std::string::npos)
       << reports.back().text;
   EXPECT_EQ(std::count_if(reports.begin(), reports.end(),
                           [](const HistoryReport& r) { return r.kind == HistoryReport::Lost; }),
