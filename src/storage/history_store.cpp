@@ -48,19 +48,6 @@ CREATE VIEW hours AS
   FROM hour h JOIN probe p ON p.id = h.probe;
 )SQL";
 
-// Minutes of a clock that was never set, kept out of the history and out of its range; dropped
-// with DELETE FROM aside.
-constexpr const char* kAsideSchema = R"SQL(
-CREATE TABLE IF NOT EXISTS aside (
-  probe INTEGER NOT NULL REFERENCES probe(id),
-  minute INTEGER NOT NULL,
-  count INTEGER NOT NULL,
-  temp_mean INTEGER NOT NULL, temp_min INTEGER NOT NULL, temp_max INTEGER NOT NULL,
-  humi_mean INTEGER NOT NULL, humi_min INTEGER NOT NULL, humi_max INTEGER NOT NULL,
-  PRIMARY KEY (probe, minute)
-) WITHOUT ROWID
-)SQL";
-
 // A minute stored already (a restart within it, a clock set back) takes the new readings in.
 // TABLE stands for minute or aside.
 constexpr const char* kInsertMinute = R"SQL(
@@ -116,6 +103,17 @@ class Statement {
 
 bool Failed(int code) {
   return code != SQLITE_OK && code != SQLITE_ROW && code != SQLITE_DONE;
+}
+
+// Minutes of a clock that was never set, kept out of the history and out of its range, in a
+// table like the minutes' own; dropped with DELETE FROM aside.
+std::string AsideSchema() {
+  const std::string schema = kSchema;
+  const size_t from = schema.find("CREATE TABLE minute (");
+  const size_t to = schema.find(';', from);
+  std::string aside = schema.substr(from, to - from);
+  aside.replace(0, std::string("CREATE TABLE minute").size(), "CREATE TABLE IF NOT EXISTS aside");
+  return aside;
 }
 
 std::string InsertInto(const char* table) {
@@ -263,7 +261,7 @@ HistoryStatus HistoryDb::Open(const std::string& path, bool for_writing, int bus
   if (s.ok()) s = Exec("PRAGMA journal_mode=WAL");
   if (s.ok()) s = Exec("PRAGMA synchronous=NORMAL");
   if (s.ok() && version == 0) s = CreateSchema();
-  if (s.ok()) s = Exec(kAsideSchema);
+  if (s.ok()) s = Exec(AsideSchema().c_str());
   if (!s.ok()) Close();
   return s;
 }
