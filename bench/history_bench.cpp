@@ -141,9 +141,10 @@ void BM_ApiStoreDaysOfAYear(benchmark::State& state) {
 }
 BENCHMARK(BM_ApiStoreDaysOfAYear)->ArgName("berlin")->Arg(0)->Arg(1)->Unit(benchmark::kMillisecond);
 
-// The daily prune of a year of minutes down to its last month, the space given back included;
-// the file's size after it is a counter.
-void BM_HistoryPruneAYearToAMonth(benchmark::State& state) {
+// The daily prune of a year of minutes: its oldest day (0), or down to its last month (1), the
+// space given back included; the file's size after it is a counter.
+void BM_HistoryPrune(benchmark::State& state) {
+  const int64_t keep_from = state.range(0) ? kYearStart + kMinutes * 60 - 31 * 86400 : kYearStart + 86400;
   TempDir dir;
   const std::string copy = dir / "copy.sqlite";
   double size_after = 0;
@@ -153,7 +154,7 @@ void BM_HistoryPruneAYearToAMonth(benchmark::State& state) {
     HistoryDb db;
     db.Open(copy, true);
     state.ResumeTiming();
-    db.PruneMinutes(kYearStart + kMinutes * 60 - 31 * 86400);
+    db.PruneMinutes(keep_from);
     db.Close();
     state.PauseTiming();
     size_after = static_cast<double>(std::filesystem::file_size(copy)) / 1e6;
@@ -162,6 +163,6 @@ void BM_HistoryPruneAYearToAMonth(benchmark::State& state) {
   state.counters["file_MB_before"] = static_cast<double>(std::filesystem::file_size(Year().path)) / 1e6;
   state.counters["file_MB_after"] = size_after;
 }
-BENCHMARK(BM_HistoryPruneAYearToAMonth)->Unit(benchmark::kMillisecond)->Iterations(3);
+BENCHMARK(BM_HistoryPrune)->ArgName("to_a_month")->Arg(0)->Arg(1)->Unit(benchmark::kMillisecond)->Iterations(3);
 
 }  // namespace
