@@ -32,7 +32,8 @@ MqttConfig ReadMqttConfig(const std::string& settings_file, const std::string& f
   const std::string serial_part = MqttIdPart(file_serial);
   c.topic = MqttCleanTopic(ini.GetString(m, "Topic", ""), "tavrel/" + node_part + "/" + serial_part);
   c.client_id = ini.GetString(m, "ClientId", "");
-  if (c.client_id.empty()) c.client_id = "tavrel-" + node_part + "-" + serial_part;
+  c.client_id_set = !c.client_id.empty();
+  if (!c.client_id_set) c.client_id = "tavrel-" + node_part + "-" + serial_part;
   c.username = ini.GetString(m, "Username", "");
   c.password_file = ini.GetString(m, "PasswordFile", "");
   c.ca_file = ini.GetString(m, "CAFile", "");

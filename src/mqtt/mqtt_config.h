@@ -11,10 +11,11 @@ struct MqttConfig {
   std::string node;   ///< the machine in every identity: Node, or the host name
   std::string topic;  ///< base of the state, availability and probe topics
   std::string client_id;
-  std::string username;       ///< empty: no login
-  std::string password_file;  ///< a file whose first line is the password; the password itself never stands here
-  std::string ca_file;        ///< set: TLS, the broker's certificate checked against it
-  int32_t interval_s = 30;    ///< seconds between state messages
+  bool client_id_set = false;  ///< ClientId stands in the file: Node does not make the client id
+  std::string username;        ///< empty: no login
+  std::string password_file;   ///< a file whose first line is the password; the password itself never stands here
+  std::string ca_file;         ///< set: TLS, the broker's certificate checked against it
+  int32_t interval_s = 30;     ///< seconds between state messages
   bool discovery = true;
   std::string discovery_prefix = "homeassistant";
   /// [Configuration] ProbeLostSeconds, set by the caller: the discovery configs' expire_after

@@ -1,6 +1,7 @@
 #include "mqtt/mqtt_link.h"
 
 #include "mqtt/mqtt_discovery_state.h"
+#include "mqtt/mqtt_retry.h"
 #include "platform/platform.h"
 
 namespace {
@@ -187,23 +188,29 @@ bool MqttLink::WaitForEndedClients(std::chrono::milliseconds timeout) {
 
 void MqttLink::Connected() {
   std::string broker;
+  bool taken_in_turns;
   {
     std::lock_guard<std::mutex> lock(mutex_);
     connected_ = true;
     announce_ = true;
     broker = broker_;
+    taken_in_turns = last_state_ == State::IdInUse;
   }
   wake_.notify_one();
-  Status(State::Connected, "MQTT connected to broker " + broker);
+  // While another client with our id takes the connection in turns, each return is no news.
+  if (!taken_in_turns) Status(State::Connected, "MQTT connected to broker " + broker);
 }
 
 void MqttLink::Failed(MqttFailure failure, const std::string& reason) {
-  std::string broker;
+  std::string broker, client_id;
+  bool client_id_set;
   {
     std::lock_guard<std::mutex> lock(mutex_);
     connected_ = false;
     announce_ = false;
     broker = broker_;
+    client_id = client_id_;
+    client_id_set = client_id_set_;
   }
   switch (failure) {
     case MqttFailure::Unreachable:
@@ -217,10 +224,16 @@ void MqttLink::Failed(MqttFailure failure, const std::string& reason) {
     case MqttFailure::Lost:
       Status(State::Lost, "MQTT connection to broker " + broker + " lost: " + reason + "; reconnecting");
       break;
+    case MqttFailure::IdInUse:
+      Status(State::IdInUse, "MQTT connection to broker " + broker +
+                                 " dropped again and again within seconds: another client uses the client id " +
+                                 client_id + "; set " + (client_id_set ? "ClientId" : "Node") +
+                                 " in [MQTT]; retrying with a growing pause");
+      break;
     case MqttFailure::Tls:
-      Status(State::Tls, "MQTT cannot set up TLS with broker " + broker + ": " + reason +
-                             "; MQTT stays off until the configuration is read again (Help > Read configuration "
-                             "from file)");
+      Status(State::Tls, "MQTT cannot set up TLS with broker " + broker + ": " + reason + "; trying again every " +
+                             std::to_string(kMqttTlsRetryPause.count()) +
+                             " minutes, or at once after Help > Read configuration from file");
       break;
   }
 }
@@ -341,6 +354,8 @@ void MqttLink::Run() {
       active_config_ = config_;
       active_device_ = device_;
       broker_ = endpoint.host + ":" + std::to_string(endpoint.port);
+      client_id_ = endpoint.client_id;
+      client_id_set_ = config_.client_id_set;
       lock.unlock();
       transport_ = factory_ ? factory_() : nullptr;
       std::string error;

@@ -64,7 +64,7 @@ class MqttLink {
  private:
   class Sink;
   struct Ending;
-  enum class State { None, Connected, Unreachable, Refused, Lost, Tls, Off };
+  enum class State { None, Connected, Unreachable, Refused, Lost, IdInUse, Tls, Off };
 
   void Connected();
   void Failed(MqttFailure failure, const std::string& reason);
@@ -98,6 +98,8 @@ class MqttLink {
   bool quit_ = false;
   std::chrono::steady_clock::time_point quit_deadline_;
   std::string broker_;  ///< "host:port" for the status lines
+  std::string client_id_;
+  bool client_id_set_ = false;  ///< ClientId stands in the settings: Node does not make it
   bool connected_ = false;
   bool announce_ = false;
   bool state_due_ = false;

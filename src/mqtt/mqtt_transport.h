@@ -20,7 +20,13 @@ enum class MqttFailure {
   Unreachable,  ///< no connection to the broker
   Refused,      ///< the broker answered and refused (credentials, client id, protocol)
   Lost,         ///< an established connection ended
-  Tls,          ///< the TLS handshake failed; the transport gives up until it is started again
+  /// Established connections end within seconds, again and again: another client connects with
+  /// the same client id, and the broker drops the older connection for the newer one.
+  IdInUse,
+  /// The TLS set-up or handshake failed before the broker ever took a connection: most likely the
+  /// settings; tried again only now and then. Once one was taken, such a failure is Lost (during a
+  /// connection) or Unreachable.
+  Tls,
 };
 
 /// What the transport reports, from its own network thread.
@@ -31,9 +37,8 @@ class MqttTransportEvents {
   virtual void Failed(MqttFailure failure, const std::string& reason) = 0;
 };
 
-/// An MQTT client connection with its own network thread, which connects and reconnects with a
-/// growing pause by itself (a failed TLS set-up ends it). Every message is retained and sent with
-/// QoS 1.
+/// An MQTT client connection with its own network thread, which connects and reconnects by itself
+/// as MqttRetry says. Every message is retained and sent with QoS 1.
 class MqttTransport {
  public:
   virtual ~MqttTransport() = default;

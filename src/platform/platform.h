@@ -167,6 +167,10 @@ void StopWatchingTerminationRequests();
 /// was sent.
 void ShutdownSending(intptr_t socket);
 
+/// True when the connection of `socket` is over as far as this system knows (refused, reset), with
+/// the error still pending on it in `*error` (0: none or already taken). Never waits.
+bool SocketConnectionEnded(intptr_t socket, int* error);
+
 /// This process's id.
 int CurrentProcessId();
 

@@ -209,7 +209,7 @@ TEST(Mqtt, ReadingsStayOnTimeWhileNoBrokerAnswers) {
     if (port == silent_port) {
       EXPECT_TRUE(WaitFor(
           [&] {
-            return program.output().find(": no answer from the broker within 30 s; retrying with a growing pause") !=
+            return program.output().find(": no answer from the broker within 10 s; retrying with a growing pause") !=
                    std::string::npos;
           },
           60s))
@@ -279,21 +279,34 @@ TEST(Mqtt, LogsInWithThePasswordFromItsFile) {
   }
 }
 
+namespace {
+
+// A test CA (ca.crt) and a broker certificate for 127.0.0.1 that it signed, made in `d` with
+// openssl; openssl's words, ending with "made" when it worked.
+std::string MakeTestCertificates(const std::string& d) {
+  WriteWholeFile(d + "/san.ext", "subjectAltName=IP:127.0.0.1\n");
+  return Capture("cd '" + d +
+                 "' && openssl req -x509 -newkey rsa:2048 -nodes -keyout ca.key -out ca.crt -days 2 "
+                 "-subj /CN=TavrelTestCA 2>&1 && openssl req -newkey rsa:2048 -nodes -keyout server.key -out "
+                 "server.csr -subj /CN=127.0.0.1 2>&1 && openssl x509 -req -in server.csr -CA ca.crt -CAkey ca.key "
+                 "-CAcreateserial -out server.crt -days 2 -extfile san.ext 2>&1 && echo made");
+}
+
+// The broker's settings for a TLS listener with those certificates.
+std::string TlsBrokerSettings(const std::string& d) {
+  return "allow_anonymous true\ncafile " + d + "/ca.crt\ncertfile " + d + "/server.crt\nkeyfile " + d + "/server.key\n";
+}
+
+}  // namespace
+
 // A broker with a certificate of a test CA made here with openssl; the program checks it against
 // CAFile.
 TEST(Mqtt, ConnectsOverTlsCheckingTheBrokerAgainstTheCaFile) {
   TempDir home;
   const std::string d = home.path();
-  WriteWholeFile(d + "/san.ext", "subjectAltName=IP:127.0.0.1\n");
-  const std::string made =
-      Capture("cd '" + d +
-              "' && openssl req -x509 -newkey rsa:2048 -nodes -keyout ca.key -out ca.crt -days 2 -subj /CN=TavrelTestCA"
-              " 2>&1 && openssl req -newkey rsa:2048 -nodes -keyout server.key -out server.csr -subj /CN=127.0.0.1 2>&1"
-              " && openssl x509 -req -in server.csr -CA ca.crt -CAkey ca.key -CAcreateserial -out server.crt -days 2"
-              " -extfile san.ext 2>&1 && echo made");
+  const std::string made = MakeTestCertificates(d);
   ASSERT_NE(made.find("made"), std::string::npos) << made;
-  Broker broker(d, "allow_anonymous true\ncafile " + d + "/ca.crt\ncertfile " + d + "/server.crt\nkeyfile " + d +
-                       "/server.key\n");
+  Broker broker(d, TlsBrokerSettings(d));
   broker.client_options = "--cafile '" + d + "/ca.crt'";
   broker.Start();
   ProgramRunner program(home / "home");
@@ -338,6 +351,58 @@ TEST(Mqtt, ConnectsOverTlsCheckingTheBrokerAgainstTheCaFile) {
     other.Signal(SIGTERM);
     ASSERT_EQ(other.Wait(15s), 0) << other.output();
   }
+}
+
+// The TLS broker goes away abruptly (killed: no TLS goodbye, as after an OOM kill or a container
+// stop) or ends normally, and comes back at once or after a second. Every time the program is
+// back within seconds, well inside the 30 s keep-alive; and before the broker first listens, the
+// refused connect is named for what it is at once.
+TEST(Mqtt, OverTlsReconnectsSoonAfterTheBrokerIsKilledOrRestarted) {
+  TempDir home;
+  const std::string d = home.path();
+  const std::string made = MakeTestCertificates(d);
+  ASSERT_NE(made.find("made"), std::string::npos) << made;
+  Broker broker(d, TlsBrokerSettings(d));
+  broker.client_options = "--cafile '" + d + "/ca.crt'";
+  const std::string port = std::to_string(broker.port());
+  ProgramRunner program(home / "home");
+  StartProgram(program, MqttSection(broker.port(), "CAFile=" + d + "/ca.crt\n"));
+  EXPECT_TRUE(WaitFor(
+      [&] {
+        return program.output().find("MQTT cannot reach broker 127.0.0.1:" + port +
+                                     ": Connection refused; retrying with a growing pause") != std::string::npos;
+      },
+      15s))
+      << program.output();
+  broker.Start();
+  ASSERT_TRUE(Online(broker)) << program.output();
+
+  const int rounds = 4;
+  for (int round = 0; round < rounds; ++round) {
+    const bool kill = round % 2 == 0;
+    SCOPED_TRACE(std::string(kill ? "killed" : "ended") + " in round " + std::to_string(round));
+    // Long enough that the connection counts as one that held: the quick retry follows.
+    std::this_thread::sleep_for(7s);
+    broker.Stop(kill ? SIGKILL : SIGTERM);
+    if (round >= 2) std::this_thread::sleep_for(1s);
+    broker.Start();
+    const auto started = std::chrono::steady_clock::now();
+    // The new broker holds nothing: the first message on the topic is the program's.
+    const std::string first = Capture("mosquitto_sub " + broker.client_options + " -h 127.0.0.1 -p " + port + " -t '" +
+                                      kBase + "/availability' -C 1 -W 15 2>/dev/null");
+    const double seconds = std::chrono::duration<double>(std::chrono::steady_clock::now() - started).count();
+    std::printf("TLS broker %s%s: the program online again %.2f s after the broker's start\n",
+                kill ? "killed" : "ended", round >= 2 ? ", away for 1 s" : "", seconds);
+    std::fflush(stdout);
+    ASSERT_EQ(first, "online\n") << program.output();
+  }
+  program.Signal(SIGTERM);
+  ASSERT_EQ(program.Wait(15s), 0) << program.output();
+  const std::string out = program.output();
+  EXPECT_EQ(CountOf(out, "MQTT connected to broker"), rounds + 1) << out;
+  EXPECT_EQ(CountOf(out, " lost: "), rounds) << out;
+  EXPECT_EQ(out.find("cannot set up TLS"), std::string::npos) << out;
+  EXPECT_EQ(out.find("no answer from the broker"), std::string::npos) << out;
 }
 
 namespace {

@@ -132,6 +132,42 @@ TEST(MqttFleet, TheSameSerialOnTwoMachinesGivesTwoDevicesAndNoFlapping) {
   End(cellar);
 }
 
+// Two machines with one host name (a board's default, such as raspberrypi) and the same kind of
+// sensor, Node left to the host name: one client id. The broker drops the older connection for the
+// newer one. Each program notices within seconds and says so once, and from then on waits longer
+// between tries instead of taking the connection back after a second.
+TEST(MqttFleet, TwoMachinesWithOneHostNameAreToldTheirClientIdIsInUse) {
+  TempDir home;
+  Broker broker(home.path());
+  broker.Start();
+  ProgramRunner first(home / "first"), second(home / "second");
+  StartFleetProgram(first, Section(broker, "Node=raspberrypi\n"));
+  StartFleetProgram(second, Section(broker, "Node=raspberrypi\n"));
+  const std::string said = "MQTT connection to broker 127.0.0.1:" + std::to_string(broker.port()) +
+                           " dropped again and again within seconds: another client uses the client id "
+                           "tavrel-raspberrypi-" +
+                           kSerialTopic + "; set Node in [MQTT]; retrying with a growing pause";
+  ASSERT_TRUE(WaitFor([&] { return CountOf(first.output(), said) == 1 && CountOf(second.output(), said) == 1; }, 60s))
+      << first.output() << "\n"
+      << second.output();
+
+  auto drops = [&] { return CountOf(ReadWholeFile(home / "broker.log"), "already connected"); };
+  const long before = drops();
+  std::this_thread::sleep_for(40s);
+  const long dropped = drops() - before;
+  std::printf(
+      "one client id on two machines: the broker dropped %ld connections in the 40 s after both said so, %ld "
+      "before\n",
+      dropped, before);
+  std::fflush(stdout);
+  // A retry after a second each time makes that about 40; the longest pause, about 3.
+  EXPECT_LE(dropped, 8);
+  for (ProgramRunner* program : {&first, &second}) {
+    EXPECT_EQ(CountOf(program->output(), said), 1) << program->output();
+    End(*program);
+  }
+}
+
 // What an earlier version and every change of Topic, Node or DiscoveryPrefix left on the broker
 // is cleared once the program is connected again: Home Assistant keeps no ghost entities.
 TEST(MqttFleet, ConfigsLeftBehindByAChangeAreCleared) {

@@ -28,6 +28,7 @@ TEST(MqttConfig, DefaultsComeFromTheHostNameAndTheProbesFileSerial) {
   EXPECT_EQ(c.node, "kitchen");
   EXPECT_EQ(c.topic, "tavrel/kitchen/TSIM-2024-0815");
   EXPECT_EQ(c.client_id, "tavrel-kitchen-TSIM-2024-0815");
+  EXPECT_FALSE(c.client_id_set);
   EXPECT_EQ(c.username, "");
   EXPECT_EQ(c.password_file, "");
   EXPECT_EQ(c.ca_file, "");
@@ -47,6 +48,7 @@ TEST(MqttConfig, EveryKeyIsRead) {
   EXPECT_EQ(c.port, 8883);
   EXPECT_EQ(c.topic, "home/office");
   EXPECT_EQ(c.client_id, "desk");
+  EXPECT_TRUE(c.client_id_set) << "Node no longer makes it";
   EXPECT_EQ(c.username, "tavrel");
   EXPECT_EQ(c.password_file, "/etc/tavrel/pw");
   EXPECT_EQ(c.ca_file, "/etc/ca.pem");

@@ -333,7 +333,7 @@ TEST_F(MqttLinkTest, StatusLinesOncePerChangeOfTheConnectionsState) {
   ASSERT_TRUE(WaitUntil([&] { return net.Events() != nullptr; }));
   net.Events()->Failed(MqttFailure::Unreachable, "Connection refused");
   // Retries whose reason is worded otherwise are still the same state.
-  net.Events()->Failed(MqttFailure::Unreachable, "no answer from the broker within 30 s");
+  net.Events()->Failed(MqttFailure::Unreachable, "no answer from the broker within 10 s");
   net.Events()->Failed(MqttFailure::Refused, "Connection Refused: not authorised.");
   net.Events()->Failed(MqttFailure::Refused, "Connection Refused: not authorised.");
   Connect();
@@ -351,6 +351,43 @@ TEST_F(MqttLinkTest, StatusLinesOncePerChangeOfTheConnectionsState) {
                          "MQTT cannot reach broker 127.0.0.1:1883: Connection refused; retrying with a growing pause",
                          "MQTT connected to broker 127.0.0.1:1883",
                      }));
+}
+
+// Another client with the same id takes the connection in turns. Said once, naming the id and
+// the key that changes it; the returns in between are no news, though each connect still announces
+// (the other client's configs may differ). A loss of another kind is news again.
+TEST_F(MqttLinkTest, AnotherClientWithTheSameIdIsNamedOnce) {
+  const std::string head =
+      "MQTT connection to broker 127.0.0.1:1883 dropped again and again within seconds: another client uses the "
+      "client id tavrel-S; set ";
+  for (const bool client_id_set : {false, true}) {
+    SCOPED_TRACE(client_id_set);
+    MqttConfig c = Config();
+    c.client_id_set = client_id_set;
+    link.Configure(c, kLinkDevice);
+    Connect();
+    for (int round = 0; round < 3; ++round) {
+      net.Events()->Failed(round == 0 ? MqttFailure::Lost : MqttFailure::IdInUse, "The connection was lost.");
+      ASSERT_TRUE(WaitUntil([&] { return !link.IsConnected(); }));
+      net.Clear();
+      Connect();
+      ASSERT_TRUE(WaitUntil([&] { return Has("tavrel/S/availability", "online"); })) << round;
+    }
+    net.Events()->Failed(MqttFailure::Lost, "The connection was lost.");
+    Connect();
+    EXPECT_EQ(Lines(), (std::vector<std::string>{
+                           "MQTT connected to broker 127.0.0.1:1883",
+                           "MQTT connection to broker 127.0.0.1:1883 lost: The connection was lost.; reconnecting",
+                           "MQTT connected to broker 127.0.0.1:1883",
+                           head + (client_id_set ? "ClientId" : "Node") + " in [MQTT]; retrying with a growing pause",
+                           "MQTT connection to broker 127.0.0.1:1883 lost: The connection was lost.; reconnecting",
+                           "MQTT connected to broker 127.0.0.1:1883",
+                       }));
+    link.Configure(MqttConfig{}, kLinkDevice);
+    ASSERT_TRUE(link.WaitForEndedClients(10s));
+    std::lock_guard<std::mutex> lock(lines_mutex);
+    lines.clear();
+  }
 }
 
 TEST_F(MqttLinkTest, ThePasswordComesFromItsFileAndIsNeverReported) {
@@ -436,10 +473,11 @@ TEST_F(MqttLinkTest, AfterAFailedTlsHandshakeTheNextReadOfTheSettingsTriesAgain)
   link.Configure(Config(), kLinkDevice);
   ASSERT_TRUE(WaitUntil([&] { return net.Events() != nullptr; }));
   net.Events()->Failed(MqttFailure::Tls, "certificate verify failed");
+  net.Events()->Failed(MqttFailure::Tls, "certificate verify failed");  // the slow retry: nothing new
   ASSERT_TRUE(WaitUntil([&] { return !Lines().empty(); }));
-  EXPECT_EQ(Lines()[0],
-            "MQTT cannot set up TLS with broker 127.0.0.1:1883: certificate verify failed; MQTT stays off until the "
-            "configuration is read again (Help > Read configuration from file)");
+  EXPECT_EQ(Lines(), std::vector<std::string>{"MQTT cannot set up TLS with broker 127.0.0.1:1883: certificate verify "
+                                              "failed; trying again every 10 minutes, or at once after Help > Read "
+                                              "configuration from file"});
   link.Configure(Config(), kLinkDevice);  // unchanged, but not connected
   ASSERT_TRUE(WaitUntil([&] { return made == 2; }));
   ASSERT_TRUE(link.WaitForEndedClients(10s));

@@ -8,13 +8,13 @@
 #include <set>
 #include <thread>
 
+#include "mqtt/mqtt_retry.h"
 #include "mqtt/mqtt_transport.h"
+#include "platform/platform.h"
 
 namespace {
 
 constexpr int kKeepAliveSeconds = 30;
-constexpr int kFirstPauseSeconds = 1;
-constexpr int kLongestPauseSeconds = 30;
 // A call of the library's loop returns at least this often, for its keep-alive.
 constexpr int kLoopMs = 1000;
 
@@ -122,7 +122,6 @@ class MosquittoTransport : public MqttTransport {
   }
 
   void Run() {
-    int pause_s = kFirstPauseSeconds;
     bool first = true;
     while (!Stopping()) {
       {
@@ -135,13 +134,25 @@ class MosquittoTransport : public MqttTransport {
                      : mosquitto_reconnect_async(mosq_);
       int error_number = errno;
       first = false;
+      // Why an attempt the broker did not answer was given up; empty while none was.
+      std::string given_up;
+      bool no_answer = false;
       if (rc == MOSQ_ERR_SUCCESS) {
+        const auto started = std::chrono::steady_clock::now();
+        const auto connack_wait = retry_.ConnackWait();
         // Once told to stop, a few more rounds let the DISCONNECT go out.
         int rounds_after_stop = 0;
         while (rc == MOSQ_ERR_SUCCESS) {
           rc = mosquitto_loop(mosq_, kLoopMs, 1);
-          std::lock_guard<std::mutex> lock(mutex_);
-          if (stopping_ && (!connected_ || ++rounds_after_stop >= 3)) break;
+          bool answered;
+          {
+            std::lock_guard<std::mutex> lock(mutex_);
+            if (stopping_ && (!connected_ || ++rounds_after_stop >= 3)) break;
+            answered = connected_ || refused_;
+          }
+          if (rc != MOSQ_ERR_SUCCESS || answered) continue;
+          given_up = Unanswered(started, connack_wait, error_number, &no_answer);
+          if (!given_up.empty()) break;
         }
         std::lock_guard<std::mutex> lock(mutex_);
         error_number = disconnect_errno_ ? disconnect_errno_ : errno;
@@ -163,19 +174,42 @@ class MosquittoTransport : public MqttTransport {
         acked_early_.clear();
       }
       wake_.notify_all();
-      // A failed TLS set-up or handshake comes again at every try: said once, not retried.
-      if (rc == MOSQ_ERR_TLS || error_number == EPROTO) {
-        events_->Failed(MqttFailure::Tls, log_error.empty() ? ErrorText(rc, error_number) : log_error);
-        break;
-      }
+      const bool tls = given_up.empty() && (rc == MOSQ_ERR_TLS || error_number == EPROTO);
+      const MqttFailure seen = was_connected ? MqttFailure::Lost
+                               : tls         ? MqttFailure::Tls
+                               : refused     ? MqttFailure::Refused
+                                             : MqttFailure::Unreachable;
+      const MqttRetry::Next next = retry_.Ended(seen, std::chrono::steady_clock::now(), no_answer);
       // The broker closes the connection after refusing it; that refusal was the news.
-      if (!refused)
-        events_->Failed(was_connected ? MqttFailure::Lost : MqttFailure::Unreachable, ErrorText(rc, error_number));
-      if (was_connected) pause_s = kFirstPauseSeconds;
+      if (!refused) {
+        std::string reason = given_up;
+        if (reason.empty()) reason = tls && !log_error.empty() ? log_error : ErrorText(rc, error_number);
+        events_->Failed(next.failure, reason);
+      }
       std::unique_lock<std::mutex> lock(mutex_);
-      wake_.wait_for(lock, std::chrono::seconds(pause_s), [this] { return stopping_; });
-      pause_s = std::min(pause_s * 2, kLongestPauseSeconds);
+      wake_.wait_for(lock, next.pause, [this] { return stopping_; });
     }
+  }
+
+  // Until the broker answers the connect: why the attempt is given up, or empty while it may still
+  // be answered. The library takes a failed connect under TLS for a handshake still under way, and
+  // a broker that took the connection may never answer (one that is going down): either would
+  // hold the attempt until the keep-alive runs out.
+  std::string Unanswered(std::chrono::steady_clock::time_point started, std::chrono::seconds wait, int connect_errno,
+                         bool* no_answer) {
+    const int socket = mosquitto_socket(mosq_);
+    int error = 0;
+    if (socket >= 0 && platform::SocketConnectionEnded(socket, &error)) {
+      // The library's handshake has mostly taken the connect's error off the socket already; the
+      // errno its connect call left still tells it.
+      if (!error && (connect_errno == ECONNREFUSED || connect_errno == ECONNRESET || connect_errno == EHOSTUNREACH ||
+                     connect_errno == ENETUNREACH || connect_errno == ETIMEDOUT))
+        error = connect_errno;
+      return error ? std::strerror(error) : "the connection ended before the broker answered";
+    }
+    if (std::chrono::steady_clock::now() - started < wait) return "";
+    *no_answer = true;
+    return "no answer from the broker within " + std::to_string(wait.count()) + " s";
   }
 
   static void OnConnect(mosquitto*, void* obj, int rc) {
@@ -186,10 +220,12 @@ class MosquittoTransport : public MqttTransport {
       self.connected_ = rc == 0;
       self.refused_ = rc != 0;
     }
-    if (rc == 0)
+    if (rc == 0) {
+      self.retry_.Connected(std::chrono::steady_clock::now());
       self.events_->Connected();
-    else
+    } else {
       self.events_->Failed(MqttFailure::Refused, mosquitto_connack_string(rc));
+    }
   }
 
   static void OnDisconnect(mosquitto*, void* obj, int) {
@@ -221,6 +257,7 @@ class MosquittoTransport : public MqttTransport {
   std::string host_;
   int port_ = 0;
   std::thread thread_;
+  MqttRetry retry_;  ///< only the network thread touches it
 
   std::mutex mutex_;
   std::condition_variable wake_;  ///< acknowledgements, a lost session, the stop

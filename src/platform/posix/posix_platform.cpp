@@ -1,5 +1,6 @@
 #include <dlfcn.h>
 #include <fcntl.h>
+#include <poll.h>
 #include <signal.h>
 #include <sys/socket.h>
 #include <sys/stat.h>
@@ -240,6 +241,15 @@ void StopWatchingTerminationRequests() {
 
 void ShutdownSending(intptr_t socket) {
   ::shutdown(static_cast<int>(socket), SHUT_WR);
+}
+
+bool SocketConnectionEnded(intptr_t socket, int* error) {
+  *error = 0;
+  pollfd p{static_cast<int>(socket), POLLIN, 0};
+  if (::poll(&p, 1, 0) != 1 || !(p.revents & (POLLHUP | POLLERR))) return false;
+  socklen_t size = sizeof *error;
+  if (getsockopt(static_cast<int>(socket), SOL_SOCKET, SO_ERROR, error, &size) != 0) *error = 0;
+  return true;
 }
 
 const char* TextLineEnd() {

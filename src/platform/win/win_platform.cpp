@@ -72,6 +72,16 @@ void ShutdownSending(intptr_t socket) {
   ::shutdown(static_cast<SOCKET>(socket), SD_SEND);
 }
 
+bool SocketConnectionEnded(intptr_t socket, int* error) {
+  *error = 0;
+  WSAPOLLFD p{static_cast<SOCKET>(socket), POLLRDNORM, 0};
+  if (WSAPoll(&p, 1, 0) != 1 || !(p.revents & (POLLHUP | POLLERR))) return false;
+  int size = sizeof *error;
+  if (getsockopt(static_cast<SOCKET>(socket), SOL_SOCKET, SO_ERROR, reinterpret_cast<char*>(error), &size) != 0)
+    *error = 0;
+  return true;
+}
+
 const char* TextLineEnd() {
   return "\r\n";
 }
