@@ -130,6 +130,9 @@ class Reader {
   /// One program per probe and configuration folder; false when another copy has it, after this
   /// one closed the probe and was told to end.
   bool TakeProbeLock();
+  /// " (process N)" when another copy holds the lock of a probe with this configuration; empty
+  /// when none does.
+  std::string OtherCopyWithAProbe();
   void ConfigureMqtt();
   void OfferMqtt();
   /// Adds a good calibrated reading to its minute; a reading of another minute hands the
@@ -162,6 +165,8 @@ class Reader {
   bool reading_in_flight_ = false;
   /// The start-up open has not returned yet: the timer only watches for a lost probe.
   bool opening_ = false;
+  /// PROBE_LOST ran for the current spell, so PROBE_OK is due when the probe is back.
+  bool lost_commands_ran_ = false;
   bool closed_ = false;
   bool probe_abandoned_ = false;
   platform::FileLock probe_lock_;

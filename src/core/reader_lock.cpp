@@ -22,6 +22,21 @@ std::string Holder(const std::string& lock_file) {
 
 }  // namespace
 
+std::string Reader::OtherCopyWithAProbe() {
+  const std::string folder = ConfigFolder();
+  for (const std::string& name : platform::FileNamesIn(folder, ".probe-", ".lock")) {
+    const std::string path = folder + platform::PathDelimiter() + name;
+    // Taken and let go at once when free: a copy starting in that instant would think this one
+    // holds its probe, a far smaller harm than an alarm for a probe another copy reads.
+    platform::FileLock probe;
+    if (probe.Lock(path, 0) == platform::FileLock::Outcome::Busy) {
+      const std::string holder = Holder(path);
+      return holder.empty() ? " (its process unnamed)" : holder;
+    }
+  }
+  return "";
+}
+
 // Taken once the probe's identity is known, which the open gives: copies for other probes run side
 // by side, and the open itself writes nothing. Everything that writes (the chart, the logs, the
 // alarm scripts, the web server's port) comes after.

@@ -46,14 +46,21 @@ void Reader::WatchProbe() {
 
 void Reader::ProbeLost() {
   const LocalDateTime now = clock_.Now();
+  // An open that does not return while another copy reads a probe most likely waits for that
+  // copy's device: no alarm for a probe that copy reads well.
+  const std::string other = opening_ ? OtherCopyWithAProbe() : "";
+  lost_commands_ran_ = other.empty();
   WriteDiagnosticLine(ProbeLabel() + " " + ProbeStatusText(state_.probe_status, state_.locale) +
-                      ": no good reading for " + std::to_string(state_.settings.ProbeLostSeconds) + " seconds");
+                      ": no good reading for " + std::to_string(state_.settings.ProbeLostSeconds) + " seconds" +
+                      (other.empty() ? ""
+                                     : "; another copy" + other +
+                                           " reads a probe with this configuration, so this copy runs no PROBE_LOST"));
   view_.SetAlarmIndicator(AlarmQuantity::Temperature, NoDataIndicator());
   view_.SetAlarmIndicator(AlarmQuantity::Humidity, NoDataIndicator());
   ShowProbeLine();
   ShowTitle();
   ShowAirLine();
-  RunProbeCommands(AlarmKind::ProbeLost, now);
+  if (lost_commands_ran_) RunProbeCommands(AlarmKind::ProbeLost, now);
   OfferMqtt();
 }
 
@@ -62,7 +69,8 @@ void Reader::ProbeBack(const LocalDateTime& now) {
   WriteDiagnosticLine("Probe " + state_.probe.serial + " answers again");
   ShowCurrentIndicators();
   ShowProbeLine();
-  RunProbeCommands(AlarmKind::ProbeOk, now);
+  if (lost_commands_ran_) RunProbeCommands(AlarmKind::ProbeOk, now);
+  lost_commands_ran_ = false;
 }
 
 void Reader::ShowCurrentIndicators() {

@@ -127,6 +127,9 @@ FileResult WriteRegularFile(const std::string& path, const std::string& bytes, b
 FileResult AppendRegularFile(const std::string& path, const std::string& bytes);
 /// Deletes the file; ok when it is gone, also when there was none.
 FileResult RemoveFile(const std::string& path);
+/// The names of the files in `folder` (with its trailing delimiter or without) that begin with
+/// `prefix` and end with `suffix`; none when the folder cannot be read.
+std::vector<std::string> FileNamesIn(const std::string& folder, const std::string& prefix, const std::string& suffix);
 
 /// An exclusive lock on a lock file (flock; LockFileEx on Windows), held until Unlock() or the
 /// object's end. The system drops it when the process ends, however it ends, so a killed program

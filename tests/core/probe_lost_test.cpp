@@ -152,6 +152,34 @@ TEST(ProbeLost, AnOpenThatDoesNotReturnIsLostAndTheProbeComesBackLater) {
       << said;
 }
 
+// A second copy whose open waits for the device another copy holds: lost for this copy, but no
+// PROBE_LOST for a probe the other copy reads well, and so no PROBE_OK either when it comes back.
+TEST(ProbeLost, AnOpenThatWaitsWhileAnotherCopyReadsAProbeRunsNoScripts) {
+  LostFixture f("ProbeLostSeconds=10\n", true);
+  platform::FileLock other_copy;
+  ASSERT_EQ(other_copy.Lock(f.ConfigDir() + NativePath("/.probe-CD-34.lock"), 0), platform::FileLock::Outcome::Held);
+  ASSERT_TRUE(other_copy.WriteNote("4242\n").ok);
+  testing::internal::CaptureStderr();
+  for (int i = 0; i < 50; ++i) {
+    f.clock.Advance(200);
+    f.reader.Timer1Timer();
+  }
+  EXPECT_TRUE(f.state.probe_status.lost);
+  EXPECT_EQ(f.view.probe_line, "Still opening : probe lost since 2024.03.14 10:15:00");
+  EXPECT_TRUE(f.launcher.calls.empty()) << f.launcher.calls.front();
+
+  f.calls.hold = false;
+  f.calls.Release();
+  f.Reading(1);
+  EXPECT_FALSE(f.state.probe_status.lost);
+  EXPECT_TRUE(f.launcher.calls.empty()) << f.launcher.calls.front();
+  const std::string said = testing::internal::GetCapturedStderr();
+  EXPECT_NE(said.find(": no good reading for 10 seconds; another copy (process 4242) reads a probe with this "
+                      "configuration, so this copy runs no PROBE_LOST\n"),
+            std::string::npos)
+      << said;
+}
+
 // The limit itself counts: exactly ProbeLostSeconds without a good reading is lost.
 TEST(ProbeLost, ExactlyAtTheLimitAndNeverWhenSwitchedOff) {
   struct Case {

@@ -10,6 +10,7 @@
 #include <cerrno>
 #include <chrono>
 #include <string_view>
+#include <vector>
 
 #include "platform/os_files.h"
 #include "platform/platform.h"
@@ -282,6 +283,20 @@ int CurrentProcessId() {
 FileResult os::RemoveFile(const std::string& path) {
   if (::unlink(path.c_str()) != 0 && errno != ENOENT) return {false, errno};
   return {};
+}
+
+std::vector<std::string> FileNamesIn(const std::string& folder, const std::string& prefix, const std::string& suffix) {
+  std::vector<std::string> names;
+  DIR* dir = opendir(folder.empty() ? "." : folder.c_str());
+  if (!dir) return names;
+  while (const dirent* entry = readdir(dir)) {
+    const std::string_view name = entry->d_name;
+    if (name.size() >= prefix.size() + suffix.size() && name.substr(0, prefix.size()) == prefix &&
+        name.substr(name.size() - suffix.size()) == suffix)
+      names.emplace_back(name);
+  }
+  closedir(dir);
+  return names;
 }
 
 }  // namespace platform

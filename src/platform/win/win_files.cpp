@@ -11,6 +11,7 @@
 #include <chrono>
 #include <string>
 #include <string_view>
+#include <vector>
 
 #include "platform/os_files.h"
 #include "platform/platform.h"
@@ -269,6 +270,23 @@ FileResult os::RemoveFile(const std::string& path) {
     if (error != ERROR_FILE_NOT_FOUND && error != ERROR_PATH_NOT_FOUND) return {false, static_cast<int>(error)};
   }
   return {};
+}
+
+std::vector<std::string> FileNamesIn(const std::string& folder, const std::string& prefix, const std::string& suffix) {
+  std::vector<std::string> names;
+  const bool delimited = !folder.empty() && (folder.back() == '\\' || folder.back() == '/');
+  WIN32_FIND_DATAW found{};
+  HANDLE search = FindFirstFileW(Widen(folder + (delimited ? "" : "\\") + prefix + "*" + suffix).c_str(), &found);
+  if (search == INVALID_HANDLE_VALUE) return names;
+  do {
+    // The pattern also matches short 8.3 names; only the long name counts.
+    const std::string name = Narrow(found.cFileName);
+    if (name.size() >= prefix.size() + suffix.size() && name.compare(0, prefix.size(), prefix) == 0 &&
+        name.compare(name.size() - suffix.size(), suffix.size(), suffix) == 0)
+      names.push_back(name);
+  } while (FindNextFileW(search, &found));
+  FindClose(search);
+  return names;
 }
 
 }  // namespace platform
