@@ -68,17 +68,27 @@ void ShowFitted(QLabel* label, const QString& text) {
     cut = true;
   }
   for (QString& line : lines) {
-    const QString fitted = metrics.elidedText(line, Qt::ElideRight, width);
-    cut = cut || fitted != line;
-    line = fitted;
+    // The same measure as TextSize's: a line the label was made wide enough for stays whole.
+    if (metrics.horizontalAdvance(line) <= width) continue;
+    line = metrics.elidedText(line, Qt::ElideRight, width);
+    cut = true;
   }
   label->setText(lines.join(u'\n'));
   label->setToolTip(cut ? text : QString());
 }
 
-// The room `text` takes in `label`'s font, drawn as the label draws it.
+// The room `text` takes in `label`'s font: as the label draws it, and by the measure ShowFitted cuts
+// by (the widest line's advance, a line's spacing for every line, the last one's leading too). The
+// two differ by a pixel or a leading in some faces.
 QSize TextSize(const QLabel* label, const QString& text) {
-  return QFontMetrics(label->font()).boundingRect(QRect(), Qt::AlignLeft | Qt::AlignTop, text).size();
+  const QFontMetrics metrics(label->font());
+  const QStringList lines = text.split(u'\n');
+  int width = 0;
+  for (const QString& line : lines)
+    width = std::max(width, metrics.horizontalAdvance(line));
+  const QSize drawn = metrics.boundingRect(QRect(), Qt::AlignLeft | Qt::AlignTop, text).size();
+  return {std::max(width, drawn.width()),
+          std::max(static_cast<int>(lines.size()) * metrics.lineSpacing(), drawn.height())};
 }
 
 QPushButton* Button(QWidget* parent, const char* name, const char* text, int left) {

@@ -96,8 +96,11 @@ TEST_F(ProbeInfoWindowTest, ShowFillsEverythingAfresh) {
 // face falls back to a wider proportional one. A text that fits the screen is shown whole, and
 // nothing runs into anything else.
 TEST_F(ProbeInfoWindowTest, TextsThatFitTheScreenAreShownWhole) {
-  QFont fallback("DejaVu Serif");
-  fallback.setPixelSize(17);
+  // What Wine gives for the fixed face it lacks: lines with a leading, advances of fractional width.
+  QFont wine_fallback("DejaVu Math TeX Gyre");
+  wine_fallback.setPixelSize(13);
+  QFont wide("DejaVu Serif");
+  wide.setPixelSize(17);
   struct Case {
     const char* name;
     std::optional<QFont> font;  ///< none: the window's own
@@ -106,7 +109,8 @@ TEST_F(ProbeInfoWindowTest, TextsThatFitTheScreenAreShownWhole) {
   };
   const Case cases[] = {
       {"the simulated driver's texts", std::nullopt, "USB 2.0 full speed", true},
-      {"a wide fallback font", fallback, "USB 2.0 full speed", true},
+      {"Wine's fallback face", wine_fallback, "USB 2.0 full speed", true},
+      {"a wide proportional face", wide, "USB 2.0 full speed", true},
       {"a text wider than the screen", std::nullopt, std::string(400, 'w'), false},
   };
   for (const Case& c : cases) {
