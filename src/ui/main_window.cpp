@@ -122,7 +122,7 @@ void MainWindow::Launch() {
     hidden_by_switch_ = true;
     started_ = true;
 #ifdef Q_OS_WIN
-    // Windows asks a program to close (Task Manager, taskkill) and tells it that the session ends
+    // Windows asks a program to close (taskkill without /F) and tells it that the session ends
     // through messages to its top-level windows: a hidden copy needs one, made but never shown.
     (void)winId();
 #endif
