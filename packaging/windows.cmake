@@ -68,9 +68,54 @@ FunctionEnd]=])
 # it, and with it the folder.
 set(CPACK_NSIS_EXTRA_UNINSTALL_COMMANDS [=[
   IfFileExists "$INSTDIR\RododiRover.dll" 0 tavrel_no_driver
-    MessageBox MB_YESNO|MB_ICONQUESTION "The probe driver RododiRover.dll that you copied into $INSTDIR is still there.$\r$\n$\r$\nRemove it too? With No it stays, and so does the folder." /SD IDNO IDNO tavrel_no_driver
+    MessageBox MB_YESNO|MB_ICONQUESTION "$(TAVREL_REMOVE_DRIVER)" /SD IDNO IDNO tavrel_no_driver
     Delete "$INSTDIR\RododiRover.dll"
   tavrel_no_driver:]=])
+
+# Replaces `from` by `to` in the variable named `var`; a text that is not there stops the build.
+function(tavrel_edit var from to)
+  string(FIND "${${var}}" "${from}" at)
+  if(at EQUAL -1)
+    message(FATAL_ERROR "CPack's NSIS template of CMake ${CMAKE_VERSION} has no\n  ${from}\n"
+                        "any more: packaging/windows.cmake must learn where its English texts are now.")
+  endif()
+  string(REPLACE "${from}" "${to}" edited "${${var}}")
+  set(${var} "${edited}" PARENT_SCOPE)
+endfunction()
+
+# One language per run: the installer speaks the language of the user's Windows through NSIS's own
+# texts, but CPack's template asks "... is already installed. Do you want to uninstall ..." and says
+# "Uninstall failed." in English. A copy of the template asks them through language strings, which
+# windows/languages.nsh gives (with the uninstaller's question above) for every language the
+# template offers; CPack finds the copy first on its module path.
+function(tavrel_nsis_template)
+  set(template ${CMAKE_ROOT}/Modules/Internal/CPack/NSIS.template.in)
+  set(languages ${TAVREL_PACKAGING_DIR}/windows/languages.nsh)
+  file(READ ${template} text)
+  file(READ ${languages} strings)
+  tavrel_edit(
+    text [=["@CPACK_NSIS_PACKAGE_NAME@ is already installed. $\n$\nDo you want to uninstall the old version before installing the new one?"]=]
+    [=["$(TAVREL_ALREADY_INSTALLED)"]=])
+  tavrel_edit(text [=[MessageBox MB_OK|MB_ICONSTOP "Uninstall failed."]=]
+              [=[MessageBox MB_OK|MB_ICONSTOP "$(TAVREL_UNINSTALL_FAILED)"]=])
+  # Language strings need their languages loaded: after the list, before the reserved files.
+  tavrel_edit(text [=[;Reserve Files]=] "!include /CHARSET=UTF8 \"${languages}\"\n\n;Reserve Files")
+  string(REGEX MATCHALL "MUI_LANGUAGE \"[A-Za-z]+\"" offered "${text}")
+  foreach(entry ${offered})
+    string(REGEX REPLACE "MUI_LANGUAGE \"([A-Za-z]+)\"" "\\1" language "${entry}")
+    string(TOUPPER ${language} id)
+    foreach(name TAVREL_ALREADY_INSTALLED TAVREL_UNINSTALL_FAILED TAVREL_REMOVE_DRIVER)
+      string(FIND "${strings}" "LangString ${name} \${LANG_${id}} " at)
+      if(at EQUAL -1)
+        message(FATAL_ERROR "${languages} has no ${name} in ${language}, a language the installer offers")
+      endif()
+    endforeach()
+  endforeach()
+  file(WRITE ${CMAKE_BINARY_DIR}/nsis-template/NSIS.template.in "${text}")
+  set_property(DIRECTORY APPEND PROPERTY CMAKE_CONFIGURE_DEPENDS ${template} ${languages})
+endfunction()
+tavrel_nsis_template()
+set(CPACK_MODULE_PATH ${CMAKE_BINARY_DIR}/nsis-template ${CMAKE_MODULE_PATH})
 # The NSIS snippets above hold quotes and backslashes that must reach the script as written.
 set(CPACK_VERBATIM_VARIABLES ON)
 include(CPack)

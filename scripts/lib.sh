@@ -40,8 +40,10 @@ libsqlite3-dev"
 TAVREL_WINDOWS_BUILD_PACKAGES="g++-mingw-w64-x86-64-posix cmake ninja-build dpkg-dev qt6-base-dev perl \
 nlohmann-json3-dev fp-utils nsis zip tcl libsqlite3-dev"
 
-# The Windows program and its installer under Wine on a private X display (scripts/test-windows-gui).
-TAVREL_WINDOWS_GUI_TEST_PACKAGES="fonts-wine xvfb xdotool x11-utils curl iproute2 imagemagick mosquitto mosquitto-clients locales binutils"
+# The Windows program and its installer under Wine on a private X display (scripts/test-windows-gui),
+# with a C compiler for its small Windows tool and sqlite3 to read the history the program kept.
+TAVREL_WINDOWS_GUI_TEST_PACKAGES="fonts-wine xvfb xdotool x11-utils curl iproute2 imagemagick mosquitto mosquitto-clients locales binutils \
+gcc-mingw-w64-x86-64 sqlite3"
 
 # The fuzz targets with clang's libFuzzer (scripts/fuzz).
 TAVREL_FUZZ_PACKAGES="clang-14 libclang-rt-14-dev cmake ninja-build nlohmann-json3-dev"

@@ -82,16 +82,20 @@ MainWindow::MainWindow(Services services, std::vector<std::string> args, QWidget
 MainWindow::~MainWindow() {
   // Its threads report to this window; they end first.
   probe_thread_.reset();
-  reader_->SetMqttLink(nullptr);
-  mqtt_.reset();
-  // Waits a few seconds at most for the last minutes to reach the disk.
-  reader_->SetHistory(nullptr);
-  history_.reset();
+  StopWriters();
   // The secondary windows refer to the state; they go before it does.
   delete http_form_;
   delete history_window_;
   delete probe_info_window_;
   delete alarm_window_;
+}
+
+void MainWindow::StopWriters() {
+  reader_->SetMqttLink(nullptr);
+  mqtt_.reset();
+  // Waits a few seconds at most for the last minutes to reach the disk.
+  reader_->SetHistory(nullptr);
+  history_.reset();
 }
 
 void MainWindow::showEvent(QShowEvent* event) {
@@ -117,6 +121,11 @@ void MainWindow::Launch() {
     // Never mapped, not even for a moment: start-up runs without the first showing.
     hidden_by_switch_ = true;
     started_ = true;
+#ifdef Q_OS_WIN
+    // Windows asks a program to close (taskkill without /F) and tells it that the session ends
+    // through messages to its top-level windows: a hidden copy needs one, made but never shown.
+    (void)winId();
+#endif
     QMetaObject::invokeMethod(
         this, [this] { StartUp(); }, Qt::QueuedConnection);
     return;
@@ -129,6 +138,13 @@ void MainWindow::CommitSessionData() {
 }
 
 void MainWindow::closeEvent(QCloseEvent* event) {
+  // A hidden copy has nobody to ask: the system's request to close it ends it as a termination
+  // request does, rather than being ignored until it is killed with the unsaved chart.
+  if (hidden_by_switch_ && !isVisible()) {
+    EndWithoutQuestion();
+    event->accept();
+    return;
+  }
   if (!closing_without_question_ && !shut_down_ && !reader_->ConfirmClose()) {
     event->ignore();
     return;
@@ -153,6 +169,11 @@ void MainWindow::EndWithoutQuestion() {
   // program alive, measuring nothing. This ends every event loop, those of open message boxes too
   // (without a running loop there is nothing to end).
   if (QThread::currentThread()->loopLevel() > 0) QCoreApplication::exit(exit_status_);
+}
+
+void MainWindow::EndSession() {
+  EndWithoutQuestion();
+  StopWriters();
 }
 
 bool MainWindow::event(QEvent* event) {

@@ -89,6 +89,9 @@ class MainWindow : public QMainWindow, public MainView, public StartupHooks {
   /// The session manager's request to save before a log-off: saves the chart. The log-off may
   /// still be cancelled; only the session's quit ends the program without the question.
   void CommitSessionData();
+  /// The session ends now and the process with it: the end of EndWithoutQuestion, and the last
+  /// minutes and the MQTT goodbye out before this returns, since nothing after it is sure to run.
+  void EndSession();
 
   // MainView
   void SetMainDisplay(const std::string& text) override;
@@ -125,12 +128,16 @@ class MainWindow : public QMainWindow, public MainView, public StartupHooks {
   void closeEvent(QCloseEvent* event) override;
   bool event(QEvent* event) override;
   bool eventFilter(QObject* watched, QEvent* event) override;
+  bool nativeEvent(const QByteArray& type, void* message, qintptr* result) override;
 
  private:
   void BuildControls();
   void BuildMenu();
   void SetClientSize(int width, int height);
   void Shutdown();
+  /// Stops the MQTT client and the history writer, each waiting a few seconds at most for what it
+  /// still has to send or write.
+  void StopWriters();
   void ShowChartCursor(int x, int y);
   /// A status line of the MQTT side, from any thread: standard error and the server log.
   void ReportMqtt(const std::string& line);

@@ -3,6 +3,7 @@
 #include <QDialog>
 #include <functional>
 #include <string>
+#include <vector>
 
 #include "probe/probe.h"
 #include "storage/settings.h"
@@ -35,6 +36,8 @@ class ProbeInfoWindow : public QDialog {
 
  private:
   void FormShow();
+  /// Lays the two columns out for these texts and shows them.
+  void FitToTexts(const QString& identity, const QString& calibration);
   void Button1Click();
   void Button2Click();
   void webportuChange(int value);
@@ -49,4 +52,13 @@ class ProbeInfoWindow : public QDialog {
   QPushButton* button1_;
   QPushButton* button2_;
   QSpinBox* webportu_;
+
+  static constexpr int kDesignedWidth = 513, kDesignedHeight = 305;
+  static constexpr int kTextTop = 27;
+  static constexpr int kCalibrationLeft = 280, kCalibrationWidth = 208, kCalibrationHeight = 134;
+  struct Placed {
+    QWidget* widget;
+    int designed_y;
+  };
+  std::vector<Placed> below_texts_;
 };

@@ -10,9 +10,9 @@ const std::string_view DefaultPageTemplate =
     "<html><head><title>Temperature and Humidity</title></head><body><br>%time%  %date%<br>%temp%<br>%humi%<br>"
     "%probe%</body></html>\r\n";
 
-const std::string_view kPageVariables[15] = {"%time%",  "%date%",        "%temp%", "%humi%",  "%probe%",
-                                             "%name%",  "%descr%",       "%svg%",  "%statt%", "%stath%",
-                                             "%statd%", "%probestatus%", "%age%",  "%dew%",   "%abshum%"};
+const std::string_view kPageVariables[16] = {"%time%",  "%date%", "%temp%",   "%humi%",   "%probe%", "%name%",
+                                             "%descr%", "%svg%",  "%statt%",  "%stath%",  "%statd%", "%probestatus%",
+                                             "%age%",   "%dew%",  "%abshum%", "%charset%"};
 
 std::string HtmlVariablesText() {
   std::string out;
@@ -151,5 +151,7 @@ std::string PageBuilder::BuildPageText(const WebInputs& in, ServerLog& log) {
   ReplaceAll(page, "%dew%", air.dew_point ? FormatF("%6.2f &deg;C", {*air.dew_point}, sep) : kNoValue);
   ReplaceAll(page, "%abshum%",
              air.absolute_humidity ? FormatF("%6.2f g/m&sup3;", {*air.absolute_humidity}, sep) : kNoValue);
+  // The charset the response names: a saved copy of the page, which has no header, keeps it.
+  ReplaceAll(page, "%charset%", platform::SystemCharset());
   return page;
 }

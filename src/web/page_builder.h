@@ -17,8 +17,9 @@ extern const std::string_view DefaultPageTemplate;
 inline constexpr size_t kPageTemplateMaxBytes = 4u << 20;
 
 /// The variable names in the order they are replaced: the eleven of the page's first version, then
-/// the probe's status, the age of the last good reading, its dew point and absolute humidity.
-extern const std::string_view kPageVariables[15];
+/// the probe's status, the age of the last good reading, its dew point and absolute humidity, and
+/// the charset the page is sent in.
+extern const std::string_view kPageVariables[16];
 
 /// The variable names one per line (LF between, none after the last), for template authors.
 std::string HtmlVariablesText();

@@ -7,9 +7,11 @@
 #include <QLabel>
 #include <QLineEdit>
 #include <QPushButton>
+#include <QScreen>
 #include <QSignalSpy>
 #include <QSpinBox>
 #include <QTest>
+#include <optional>
 
 #include "support/test_support.h"
 
@@ -38,7 +40,6 @@ class ProbeInfoWindowTest : public testing::Test {
     settings.ProbeName = "Lab";
     settings.ProbeDescription = "Nord\xC3\xA9";  // UTF-8 off Windows
     settings.HttpPort = 8080;
-    ProbeInfoWindow::Services services;
     services.decimal_separator = [this] { return separator; };
     services.settings_file = [this] { return settings_file; };
     services.show_message = [this](const QString& text) { messages << text; };
@@ -58,6 +59,7 @@ class ProbeInfoWindowTest : public testing::Test {
   char separator = ',';
   std::string settings_file;
   QStringList messages;
+  ProbeInfoWindow::Services services;
   std::unique_ptr<ProbeInfoWindow> window;
 };
 
@@ -88,6 +90,75 @@ TEST_F(ProbeInfoWindowTest, ShowFillsEverythingAfresh) {
   EXPECT_EQ(settings.ProbeName, "Lab");
   window->show();
   EXPECT_EQ(Find<QLineEdit>("LabeledEdit1")->text(), "Lab");
+}
+
+// The columns take the room their texts need in the font the system gives: under Wine the fixed
+// face falls back to a wider proportional one. A text that fits the screen is shown whole, and
+// nothing runs into anything else.
+TEST_F(ProbeInfoWindowTest, TextsThatFitTheScreenAreShownWhole) {
+  // What Wine gives for the fixed face it lacks: lines with a leading, advances of fractional width.
+  QFont wine_fallback("DejaVu Math TeX Gyre");
+  wine_fallback.setPixelSize(13);
+  QFont wide("DejaVu Serif");
+  wide.setPixelSize(17);
+  struct Case {
+    const char* name;
+    std::optional<QFont> font;  ///< none: the window's own
+    std::string usb_version;
+    bool whole;
+  };
+  const Case cases[] = {
+      {"the simulated driver's texts", std::nullopt, "USB 2.0 full speed", true},
+      {"Wine's fallback face", wine_fallback, "USB 2.0 full speed", true},
+      {"a wide proportional face", wide, "USB 2.0 full speed", true},
+      {"a text wider than the screen", std::nullopt, std::string(400, 'w'), false},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.name);
+    probe.driver_version = "TavrelSim driver 1.4.2";
+    probe.variant = "TH-Sim room climate";
+    probe.usb_version = c.usb_version;
+    window = std::make_unique<ProbeInfoWindow>(probe, settings, services);
+    QLabel* columns[] = {Find<QLabel>("prbl"), Find<QLabel>("prbcalinfol")};
+    if (c.font) {
+      for (QLabel* label : columns)
+        label->setFont(*c.font);
+    }
+    window->show();
+    const QString usb = "USB port version: " + QString::fromStdString(c.usb_version);
+    EXPECT_EQ(columns[0]->text().contains(usb), c.whole) << columns[0]->text().toStdString();
+    EXPECT_EQ(columns[0]->toolTip().contains(usb), !c.whole);
+    EXPECT_TRUE(columns[0]->text().contains("Driver version:   TavrelSim driver 1.4.2"));
+    EXPECT_TRUE(columns[1]->text().endsWith("\nchecked")) << columns[1]->text().toStdString();
+    EXPECT_EQ(columns[1]->toolTip(), QString());
+    for (QLabel* label : columns) {
+      const QSize needed =
+          QFontMetrics(label->font()).boundingRect(QRect(), Qt::AlignLeft | Qt::AlignTop, label->text()).size();
+      EXPECT_TRUE(label->contentsRect().width() >= needed.width() && label->contentsRect().height() >= needed.height())
+          << label->objectName().toStdString() << " is smaller than its text";
+    }
+    // Every control inside the window, none on another.
+    const QList<QWidget*> controls = window->findChildren<QWidget*>(QString(), Qt::FindDirectChildrenOnly);
+    for (QWidget* a : controls) {
+      EXPECT_TRUE(window->rect().contains(a->geometry())) << a->objectName().toStdString();
+      for (QWidget* b : controls) {
+        if (a == b) continue;
+        EXPECT_FALSE(a->geometry().intersects(b->geometry()))
+            << a->objectName().toStdString() << " on " << b->objectName().toStdString();
+      }
+    }
+    EXPECT_LE(window->frameGeometry().width(), window->screen()->availableGeometry().width());
+  }
+}
+
+TEST_F(ProbeInfoWindowTest, ShortTextsKeepTheDesignedLayout) {
+  window->show();
+  EXPECT_EQ(window->size(), QSize(513, 305));
+  EXPECT_EQ(Find<QLabel>("prbl")->pos(), QPoint(22, 27));
+  EXPECT_EQ(Find<QLabel>("prbcalinfol")->pos(), QPoint(280, 27));
+  EXPECT_EQ(Find<QLabel>("prbcalinfol")->width(), 208);
+  EXPECT_EQ(Find<QLineEdit>("LabeledEdit1")->geometry(), QRect(24, 168, 352, 21));
+  EXPECT_EQ(Find<QPushButton>("Button2")->geometry(), QRect(304, 256, 120, 25));
 }
 
 TEST_F(ProbeInfoWindowTest, OpeningDoesNotChangeAPortOutsideTheFieldsRange) {

@@ -4,6 +4,7 @@
 
 #include "common/utf8.h"
 #include "platform/platform.h"
+#include "web/response.h"
 #include "web_fixture.h"
 
 namespace {
@@ -69,7 +70,7 @@ TEST(DefaultTemplate, IsTheBuiltInBytes) {
 TEST(HtmlVariables, OnePerLineNoTrailingLineEnd) {
   EXPECT_EQ(HtmlVariablesText(),
             "%time%\n%date%\n%temp%\n%humi%\n%probe%\n%name%\n%descr%\n%svg%\n%statt%\n%stath%\n%statd%\n"
-            "%probestatus%\n%age%\n%dew%\n%abshum%");
+            "%probestatus%\n%age%\n%dew%\n%abshum%\n%charset%");
 }
 
 TEST(PageText, MissingTemplateFallsBackAndLogsThePathEachTime) {
@@ -197,6 +198,28 @@ TEST(PageText, ValuesOnlyWhileAReadingIsCurrent) {
     PageBuilder b;
     EXPECT_EQ(b.BuildPageText(in, log), c.body);
   }
+}
+
+// A page saved from the browser has no header: its own declaration must name the charset the
+// response was sent in (windows-1252 on a Western Windows, where a "utf-8" declaration would
+// garble every accent of the saved copy).
+TEST(PageText, CharsetIsTheOneTheResponseNames) {
+  WebFixture f;
+  f.settings.ProbeName = "S\xc3\xa9jour \xe2\x82\xac";  // "Séjour €"
+  WriteWholeFile(f.template_path, "<meta charset=\"%charset%\">%name%");
+  ServerLog log(f.clock, f.locale);
+  PageBuilder b;
+  const std::string response = FrameResponse(ResponseKind::Page, b.BuildPageText(f.Inputs(), log));
+  const std::string field = "\r\nContent-Type: text/html; charset=";
+  const size_t at = response.find(field);
+  ASSERT_NE(at, std::string::npos) << response;
+  const size_t from = at + field.size();
+  const std::string charset = response.substr(from, response.find("\r\n", from) - from);
+  const std::string body = response.substr(response.find("\r\n\r\n") + 4);
+  EXPECT_EQ(body, "<meta charset=\"" + charset + "\">" + platform::ToSystemCodePage(f.settings.ProbeName));
+#ifndef _WIN32
+  EXPECT_EQ(charset, "utf-8");
+#endif
 }
 
 TEST(PageText, StatdKeepsTheLastSvgBuild) {
