@@ -79,7 +79,8 @@ TEST(HistoryAtTheEnd, MinutesALockedDatabaseCannotTakeAreKeptAndGoInAtTheNextSta
     const auto stop = std::chrono::steady_clock::now();
     ASSERT_EQ(RunBriefly(program, calls, 3), 0) << program.output();
     EXPECT_LT(std::chrono::steady_clock::now() - stop, 60s);
-    EXPECT_NE(program.output().find(" could not be written; kept in " + side + " for the next start"), std::string::npos)
+    EXPECT_NE(program.output().find(" could not be written; kept in " + side + " for the next start"),
+              std::string::npos)
         << program.output();
     // Each line once on standard error.
     EXPECT_EQ(CountOf(program.output(), "it is locked by another program"), 1) << program.output();
