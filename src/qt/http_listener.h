@@ -38,6 +38,8 @@ class HttpListener : public QObject {
   bool IsListening() const;
   uint16_t ServerPort() const;
   HttpServer& Server() { return server_; }
+  /// The server log as it stands, oldest line first; LogChanged tells what follows.
+  const std::deque<std::string>& LogLines() const { return server_.Log().Lines(); }
   /// Adds a time-stamped line of another part of the program to the server log. Called on the
   /// listener's thread.
   void AddLogLine(std::string_view text);

@@ -304,7 +304,7 @@ void MainWindow::CreateHttpServer(int port) {
                    &state_.probe_status};
   inputs.HistoryFile = [this] { return reader_->HistoryFile(); };
   http_ = std::make_unique<HttpListener>(std::move(inputs), port);
-  http_form_ = new Thttpform(http_->Server().Log().Lines(), this);
+  http_form_ = new Thttpform(http_->LogLines(), this);
   connect(http_.get(), &HttpListener::LogChanged, http_form_, &Thttpform::ShowLogChange);
   http_item_->setEnabled(true);
   connect(http_item_, &QAction::triggered, http_form_, &Thttpform::ShowLog);

@@ -30,7 +30,7 @@ class HttpFormTest : public ::testing::Test {
     MakeForm();
   }
   void MakeForm() {
-    form = std::make_unique<Thttpform>(server->Server().Log().Lines());
+    form = std::make_unique<Thttpform>(server->LogLines());
     QObject::connect(server.get(), &HttpListener::LogChanged, form.get(), &Thttpform::ShowLogChange);
   }
 
@@ -42,8 +42,7 @@ class HttpFormTest : public ::testing::Test {
     return lines;
   }
   std::vector<std::string> LogLines() const {
-    const auto& lines = server->Server().Log().Lines();
-    return std::vector<std::string>(lines.begin(), lines.end());
+    return std::vector<std::string>(server->LogLines().begin(), server->LogLines().end());
   }
 
   /// Sends `request` from a loopback client and runs the event loop until the server answered.
@@ -57,7 +56,7 @@ class HttpFormTest : public ::testing::Test {
               send(fd, request.data(), request.size(), MSG_NOSIGNAL) == static_cast<ssize_t>(request.size());
     QElapsedTimer t;
     t.start();
-    while (ok && server->Server().Log().Lines().back().find(" Data sent ") == std::string::npos) {
+    while (ok && server->LogLines().back().find(" Data sent ") == std::string::npos) {
       ok = t.elapsed() < 5000;
       QCoreApplication::processEvents(QEventLoop::AllEvents, 5);
     }
