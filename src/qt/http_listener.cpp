@@ -1,6 +1,7 @@
 #include "qt/http_listener.h"
 
 #include <QHostAddress>
+#include <QPointer>
 #include <QTcpServer>
 #include <QTcpSocket>
 #include <QTimer>
