@@ -11,7 +11,7 @@
 #include <algorithm>
 
 #include "core/alarm_form.h"
-#include "ui/text.h"
+#include "qt/text.h"
 
 namespace {
 

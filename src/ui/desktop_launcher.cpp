@@ -5,7 +5,7 @@
 #include <QUrl>
 #include <cerrno>
 
-#include "ui/text.h"
+#include "qt/text.h"
 
 FileResult DesktopLauncher::OpenWithDesktop(const std::string& target) {
   const QString text = ToQt(target);

@@ -13,8 +13,8 @@
 #include <QTimer>
 #include <QVBoxLayout>
 
+#include "qt/text.h"
 #include "ui/qpainter_surface.h"
-#include "ui/text.h"
 #include "web/history_http.h"
 
 namespace {

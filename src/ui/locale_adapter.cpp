@@ -1,6 +1,6 @@
 #include "ui/locale_adapter.h"
 
-#include "ui/text.h"
+#include "qt/text.h"
 
 namespace {
 

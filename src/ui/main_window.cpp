@@ -29,6 +29,8 @@
 #include "common/diagnostics.h"
 #include "mqtt/mqtt_link.h"
 #include "platform/pictograms.h"
+#include "qt/http_listener.h"
+#include "qt/text.h"
 #include "storage/history_writer.h"
 #include "ui/air_line_view.h"
 #include "ui/alarm_window.h"
@@ -39,7 +41,6 @@
 #include "ui/probe_info_window.h"
 #include "ui/qpainter_surface.h"
 #include "ui/queued_poster.h"
-#include "ui/text.h"
 
 MainWindow::MainWindow(Services services, std::vector<std::string> args, QWidget* parent)
     : QMainWindow(parent), services_(services), args_(std::move(args)) {
@@ -83,7 +84,8 @@ MainWindow::~MainWindow() {
   // Its threads report to this window; they end first.
   probe_thread_.reset();
   StopWriters();
-  // The secondary windows refer to the state; they go before it does.
+  // The server and the secondary windows refer to the state; they go before it does.
+  http_.reset();
   delete http_form_;
   delete history_window_;
   delete probe_info_window_;
@@ -322,7 +324,9 @@ void MainWindow::CreateHttpServer(int port) {
                    &state_.alarms,
                    &state_.probe_status};
   inputs.HistoryFile = [this] { return reader_->HistoryFile(); };
-  http_form_ = new Thttpform(std::move(inputs), port, this);
+  http_ = std::make_unique<HttpListener>(std::move(inputs), port);
+  http_form_ = new Thttpform(http_->LogLines(), this);
+  connect(http_.get(), &HttpListener::LogChanged, http_form_, &Thttpform::ShowLogChange);
   http_item_->setEnabled(true);
   connect(http_item_, &QAction::triggered, http_form_, &Thttpform::ShowLog);
 }
@@ -404,7 +408,7 @@ void MainWindow::ReportMqtt(const std::string& line) {
   QMetaObject::invokeMethod(
       this,
       [this, line] {
-        if (http_form_) http_form_->Server().Log().AddTimed(" " + line);
+        if (http_) http_->AddLogLine(" " + line);
       },
       Qt::QueuedConnection);
 }

@@ -24,6 +24,7 @@ class AlarmWindow;
 class HistoryWindow;
 class HistoryWriter;
 class ProbeInfoWindow;
+class HttpListener;
 class Thttpform;
 class MqttLink;
 class ProbeThread;
@@ -70,7 +71,9 @@ class MainWindow : public QMainWindow, public MainView, public StartupHooks {
 
   AppState& state() { return state_; }
   Reader& reader() { return *reader_; }
-  /// The HTTP server window, once start-up created it.
+  /// The HTTP server, once start-up created it.
+  HttpListener* Http() const { return http_.get(); }
+  /// The HTTP server's log window, made with the server.
   Thttpform* HttpForm() const;
   /// The history window, once "History..." opened it.
   HistoryWindow* History() const;
@@ -153,6 +156,7 @@ class MainWindow : public QMainWindow, public MainView, public StartupHooks {
   std::unique_ptr<Reader> reader_;
   std::unique_ptr<MqttLink> mqtt_;
   std::unique_ptr<HistoryWriter> history_;
+  std::unique_ptr<HttpListener> http_;
   bool started_ = false;
   bool shut_down_ = false;
   bool closing_without_question_ = false;

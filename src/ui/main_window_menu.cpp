@@ -28,16 +28,15 @@
 #include "common/diagnostics.h"
 #include "mqtt/mqtt_link.h"
 #include "platform/pictograms.h"
+#include "qt/text.h"
 #include "ui/air_line_view.h"
 #include "ui/alarm_window.h"
-#include "ui/http_form.h"
 #include "ui/main_window.h"
 #include "ui/main_window_parts.h"
 #include "ui/menu_bar_label.h"
 #include "ui/probe_info_window.h"
 #include "ui/qpainter_surface.h"
 #include "ui/queued_poster.h"
-#include "ui/text.h"
 
 namespace {
 

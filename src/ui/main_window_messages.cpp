@@ -6,8 +6,8 @@
 #include <QStatusBar>
 
 #include "common/diagnostics.h"
+#include "qt/text.h"
 #include "ui/main_window.h"
-#include "ui/text.h"
 
 void MainWindow::ShowStatusMessage(const std::string& text, const std::string& brief) {
   WriteDiagnosticLine(text);

@@ -18,7 +18,7 @@
 #include "common/diagnostics.h"
 #include "core/probe_info_form.h"
 #include "platform/pictograms.h"
-#include "ui/text.h"
+#include "qt/text.h"
 
 namespace {
 

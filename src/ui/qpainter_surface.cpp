@@ -5,7 +5,7 @@
 #include <QString>
 #include <algorithm>
 
-#include "ui/text.h"
+#include "qt/text.h"
 
 namespace {
 

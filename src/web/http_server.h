@@ -29,6 +29,7 @@ class HttpServer {
   void BuildResponse(ResponseKind kind);
 
   ServerLog& Log() { return log_; }
+  const ServerLog& Log() const { return log_; }
   const std::string& ResponseText() const { return response_text_; }
   const std::string& PageText() const { return page_text_; }
   const std::string& StatDateHtml() const { return pages_.StatDateHtml(); }

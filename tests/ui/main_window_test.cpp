@@ -16,6 +16,7 @@
 #include <filesystem>
 
 #include "core/fakes.h"
+#include "qt/http_listener.h"
 #include "ui/http_form.h"
 #include "ui/qt_free_port.h"
 
@@ -151,8 +152,9 @@ TEST(MainWindowStartUp, ShowingTheWindowStartsTheProbeAndTheCycle) {
   EXPECT_EQ(f.Find<QLabel>("maindisplayst")->text(), "Status\n  info7");
   EXPECT_TRUE(f.Find<QAction>("MenuItem25")->isEnabled()) << "the server window exists";
   ASSERT_NE(f.window.HttpForm(), nullptr);
-  EXPECT_TRUE(f.window.HttpForm()->IsListening());
-  EXPECT_EQ(f.window.HttpForm()->ServerPort(), f.port);
+  ASSERT_NE(f.window.Http(), nullptr);
+  EXPECT_TRUE(f.window.Http()->IsListening());
+  EXPECT_EQ(f.window.Http()->ServerPort(), f.port);
   EXPECT_TRUE(f.Find<QTimer>("Timer1")->isActive());
   EXPECT_TRUE(f.Find<QAction>("storeallmi")->isChecked()) << "StoreValues defaults to true";
   f.window.EndWithoutQuestion();
