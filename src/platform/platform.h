@@ -177,6 +177,10 @@ bool SocketConnectionEnded(intptr_t socket, int* error);
 /// This process's id.
 int CurrentProcessId();
 
+/// Names the calling thread as `top -H`, debuggers and crash reports show it; at most 15 bytes are
+/// kept (Linux keeps no more). Where the system cannot name threads nothing happens.
+void NameThisThread(const char* name);
+
 /// Starts `program` with `args` as its argument list (no shell in between) without waiting. The
 /// child is reaped by the system, never left as a zombie. A failure carries the system's code and,
 /// where its text would mislead, a reason in words (a script whose interpreter line names a missing

@@ -176,6 +176,7 @@ bool HistoryWriter::Stop(std::chrono::milliseconds limit) {
 }
 
 void HistoryWriter::Run(std::shared_ptr<Shared> shared) {
+  platform::NameThisThread("tavrel-history");
   Shared& sh = *shared;
   HistoryDb db;
   std::vector<HistoryMinute> waiting;  // taken from the queue, not yet written

@@ -52,6 +52,13 @@ TEST(HistoryWriter, WritesWhatIsHandedOverAndEverythingWaitingAtTheStop) {
   EXPECT_TRUE(writer.TakeReports().empty());
 }
 
+#ifdef __linux__
+TEST(HistoryWriter, ItsThreadIsNamed) {
+  HistoryWriter writer;
+  EXPECT_TRUE(ThreadNamedSoon("tavrel-history"));
+}
+#endif
+
 // Between the minutes of a normal run the file is not held open, so a backup copies a whole
 // database and the write-ahead log is folded in.
 TEST(HistoryWriter, AnIdleWriterLetsGoOfTheDatabase) {

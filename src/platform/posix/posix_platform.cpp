@@ -1,6 +1,7 @@
 #include <dlfcn.h>
 #include <fcntl.h>
 #include <poll.h>
+#include <pthread.h>
 #include <signal.h>
 #include <sys/socket.h>
 #include <sys/stat.h>
@@ -10,6 +11,7 @@
 #include <unistd.h>
 
 #include <cerrno>
+#include <cstdio>
 #include <cstdlib>
 #include <cstring>
 #include <sstream>
@@ -236,6 +238,13 @@ FileResult StartProgram(const std::string& program, const std::vector<std::strin
   if (got == static_cast<ssize_t>(sizeof err)) return failed(err);
   if (got != 0 || !WIFEXITED(status) || WEXITSTATUS(status) != 0) return failed(ECHILD);
   return AtPath({}, program);
+}
+
+void NameThisThread(const char* name) {
+  // A name longer than the kernel keeps is refused whole, so it is cut here.
+  char kept[16];
+  std::snprintf(kept, sizeof kept, "%s", name);
+  pthread_setname_np(pthread_self(), kept);
 }
 
 FileResult StartCommandLine(const std::string& command_line, bool) {
