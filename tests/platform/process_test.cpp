@@ -161,6 +161,8 @@ TEST(StartProgram, SaysWhyAScriptCannotStart) {
       {"no-run-bit", "#!/bin/sh\nexit 0\n", 0644, EACCES, "Permission denied"},
       {"bad-interpreter", "#!/nonexistent/sh -e\nexit 0\n", 0755, ENOENT,
        "its interpreter /nonexistent/sh cannot be started"},
+      {"windows-line-ends", "#!/bin/sh\r\nexit 0\r\n", 0755, ENOENT,
+       "its #! line ends in a carriage return (Windows line ends)"},
       {"no-interpreter-line", "exit 0\n", 0755, ENOEXEC,
        "it is neither a program nor a script with an interpreter line (#!)"},
       {"junk",

@@ -167,13 +167,16 @@ std::string InterpreterOf(const std::string& script) {
   const size_t first = line.find_first_not_of(" \t");
   if (first == std::string_view::npos) return {};
   line = line.substr(first);
-  return std::string(line.substr(0, line.find_first_of(" \t\r")));
+  return std::string(line.substr(0, line.find_first_of(" \t")));
 }
 
 // Words for the failures whose system text would send the user to the wrong file.
 std::string ExecFailureReason(const std::string& program, int error) {
   if (error == ENOENT && access(program.c_str(), F_OK) == 0) {
     const std::string interpreter = InterpreterOf(program);
+    // A script saved with Windows line ends names "/bin/sh\r", which no system has.
+    if (!interpreter.empty() && interpreter.back() == '\r')
+      return "its #! line ends in a carriage return (Windows line ends)";
     if (!interpreter.empty()) return "its interpreter " + interpreter + " cannot be started";
   }
   if (error == ENOEXEC) return "it is neither a program nor a script with an interpreter line (#!)";
