@@ -122,12 +122,27 @@ std::vector<AlarmCommand> BuildAlarmCommands(AlarmKind kind, const AlarmCommandC
   return {first, second};
 }
 
-void RunAlarmCommands(const std::vector<AlarmCommand>& commands, Launcher& launcher) {
+std::vector<std::string> RunAlarmCommands(const std::vector<AlarmCommand>& commands, Launcher& launcher,
+                                          AlarmStartFailures& said) {
+  std::vector<std::string> to_say;
   for (const AlarmCommand& command : commands) {
     if (!platform::FileExists(command.program)) continue;
+    FileResult started;
     if (!launcher.StartsScriptsByCommandLine())
-      launcher.StartProgram(command.program, command.args);
+      started = launcher.StartProgram(command.program, command.args);
     else if (command.command_line)
-      launcher.StartCommandLine(*command.command_line);
+      started = launcher.StartCommandLine(*command.command_line);
+    else
+      started = {false, 0, "the probe's serial cannot be passed on its command line safely"};
+    if (started) {
+      said.erase(command.program);
+      continue;
+    }
+    const std::string cause = platform::FileErrorText(started);
+    auto [known, added] = said.try_emplace(command.program, cause);
+    if (!added && known->second == cause) continue;
+    known->second = cause;
+    to_say.push_back("Cannot run " + command.program + ": " + cause);
   }
+  return to_say;
 }

@@ -1,5 +1,6 @@
 #pragma once
 
+#include <map>
 #include <optional>
 #include <string>
 #include <string_view>
@@ -49,6 +50,12 @@ std::optional<std::string> WindowsAlarmCommandLine(const std::string& config_dir
 /// none).
 std::vector<AlarmCommand> BuildAlarmCommands(AlarmKind kind, const AlarmCommandContext& context);
 
-/// Starts each command whose file exists, in order, without waiting and without looking at the
-/// result; a missing file is skipped silently.
-void RunAlarmCommands(const std::vector<AlarmCommand>& commands, Launcher& launcher);
+/// The files whose start failed, each with the cause last said of it.
+using AlarmStartFailures = std::map<std::string, std::string>;
+
+/// Starts each command whose file exists, in order, without waiting for it; a missing file is
+/// skipped silently. Returns "Cannot run <file>: <cause>" for each file that exists but could not
+/// be started, unless `said` holds that very cause for it already: a user's broken script is told
+/// once, not at every alarm. A file that starts again is forgotten, so a new failure is told.
+std::vector<std::string> RunAlarmCommands(const std::vector<AlarmCommand>& commands, Launcher& launcher,
+                                          AlarmStartFailures& said);

@@ -18,14 +18,14 @@ struct Opening {
 class Launcher {
  public:
   virtual ~Launcher() = default;
-  /// `program` with an argument list, no shell in between, without waiting; false when it could
-  /// not be started (a missing file included).
-  virtual bool StartProgram(const std::string& program, const std::vector<std::string>& args) = 0;
+  /// `program` with an argument list, no shell in between, without waiting; a failure (a missing
+  /// file included) says why it could not be started.
+  virtual FileResult StartProgram(const std::string& program, const std::vector<std::string>& args) = 0;
   /// Windows only: a command line as the system takes it, without waiting.
-  virtual bool StartCommandLine(const std::string& command_line) = 0;
+  virtual FileResult StartCommandLine(const std::string& command_line) = 0;
   /// Windows only: the same with the started program's window hidden. Where a launcher cannot
   /// hide it, the window shows.
-  virtual bool StartHiddenCommandLine(const std::string& command_line) { return StartCommandLine(command_line); }
+  virtual FileResult StartHiddenCommandLine(const std::string& command_line) { return StartCommandLine(command_line); }
   /// True where a user's script starts through its command line (Windows: cmd runs a .bat), false
   /// where the file itself starts with an argument list.
   virtual bool StartsScriptsByCommandLine() const = 0;
@@ -36,9 +36,9 @@ class Launcher {
   /// that could not be started is a failure.
   FileResult Open(const Opening& opening) {
     if (opening.command_line.empty()) return OpenWithDesktop(opening.target);
-    const bool started =
+    const FileResult started =
         opening.hidden ? StartHiddenCommandLine(opening.command_line) : StartCommandLine(opening.command_line);
-    if (!started) return AtPath({false, 0, "could not be started"}, opening.target);
+    if (!started) return AtPath({false, started.error, "could not be started"}, opening.target);
     return AtPath({}, opening.target);
   }
 };

@@ -45,6 +45,7 @@ struct AppState {
   ChartState chart;
   ChartStatistics stats;
   AlarmState alarms;
+  AlarmStartFailures alarm_start_failures;
   MenuState menu;
   LocaleFacts locale;
   /// The decimal separator in force: the first character of DecimalSeparator when set, else the

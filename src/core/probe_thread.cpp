@@ -5,6 +5,8 @@
 #include <mutex>
 #include <utility>
 
+#include "platform/platform.h"
+
 struct ProbeThread::Shared {
   struct Job {
     std::function<void()> call;
@@ -56,6 +58,7 @@ bool ProbeThread::WaitIdle(std::chrono::milliseconds timeout) {
 }
 
 void ProbeThread::Run(std::shared_ptr<Shared> shared) {
+  platform::NameThisThread("tavrel-probe");
   std::unique_lock<std::mutex> lock(shared->mutex);
   while (true) {
     shared->wake.wait(lock, [&] { return shared->stop || !shared->jobs.empty(); });

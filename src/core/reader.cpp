@@ -235,7 +235,12 @@ void Reader::EvaluateAlarm(AlarmQuantity quantity, float value, const LocalDateT
       now,         state_.locale.time_separator};
   AlarmEvaluation result = ::EvaluateAlarm(quantity, limits, value, state_.alarms, state_.cycle.ActivityGlyph, context);
   if (result.indicator) view_.SetAlarmIndicator(quantity, *result.indicator);
-  RunAlarmCommands(result.commands, launcher_);
+  StartAlarmScripts(result.commands);
+}
+
+void Reader::StartAlarmScripts(const std::vector<AlarmCommand>& commands) {
+  for (const std::string& text : RunAlarmCommands(commands, launcher_, state_.alarm_start_failures))
+    view_.ShowStatusMessage(text, text);
 }
 
 void Reader::UpdateStatistics() {

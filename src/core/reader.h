@@ -107,6 +107,9 @@ class Reader {
   /// The indicators as the alarms stand, in place of the no-data ones.
   void ShowCurrentIndicators();
   void RunProbeCommands(AlarmKind kind, const LocalDateTime& now);
+  /// Starts alarm scripts; one that exists but cannot start is said in the status bar, once per
+  /// file and cause.
+  void StartAlarmScripts(const std::vector<AlarmCommand>& commands);
   void ShowProbeLine();
   void ShowAirLine();
   void ShowTitle();

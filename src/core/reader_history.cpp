@@ -71,6 +71,8 @@ void Reader::ShowHistoryReports() {
     // minutes, which alone decides.
     if ((r.kind == HistoryReport::Failed && !closed_) || r.kind == HistoryReport::Lost)
       view_.ShowError(r.text);
+    else if (r.kind == HistoryReport::NotPruned && !closed_)
+      view_.ShowStatusMessage(r.text, r.text);
     else
       WriteDiagnosticLine(r.text);
   }

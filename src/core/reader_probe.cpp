@@ -87,7 +87,7 @@ void Reader::RunProbeCommands(AlarmKind kind, const LocalDateTime& now) {
   const AlarmCommandContext context{
       state_.settings.ConfigDir,   state_.probe.serial, state_.cycle.PublishedTemp, state_.cycle.PublishedHumi, now,
       state_.locale.time_separator};
-  RunAlarmCommands(BuildAlarmCommands(kind, context), launcher_);
+  StartAlarmScripts(BuildAlarmCommands(kind, context));
 }
 
 void Reader::ShowProbeLine() {

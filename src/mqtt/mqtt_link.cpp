@@ -259,6 +259,7 @@ void MqttLink::EndTransport(bool was_connected, std::chrono::milliseconds wait) 
   }
   std::thread([transport = std::move(transport_), sink = std::move(sink_), ending = ending_, was_connected,
                topic = MqttAvailabilityTopic(active_config_.topic), wait]() mutable {
+    platform::NameThisThread("tavrel-mqtt-end");
     if (was_connected && transport->Publish(topic, "offline")) transport->Flush(wait);
     transport->Stop();
     transport.reset();
@@ -331,6 +332,7 @@ void MqttLink::ClearGhosts(const std::vector<MqttMessage>& configs) {
 }
 
 void MqttLink::Run() {
+  platform::NameThisThread("tavrel-mqtt");
   std::unique_lock<std::mutex> lock(mutex_);
   while (true) {
     waiting_ = true;

@@ -177,12 +177,19 @@ bool SocketConnectionEnded(intptr_t socket, int* error);
 /// This process's id.
 int CurrentProcessId();
 
-/// Starts `program` with `args` as its argument list (no shell in between) without waiting. The
-/// child is reaped by the system, never left as a zombie. False when it could not be started.
-bool StartProgram(const std::string& program, const std::vector<std::string>& args);
+/// Names the calling thread as `top -H`, debuggers and crash reports show it; at most 15 bytes are
+/// kept (Linux keeps no more). Where the system cannot name threads nothing happens.
+void NameThisThread(const char* name);
 
-/// Windows only: starts a command line as CreateProcess takes it, without waiting. Elsewhere false.
-bool StartCommandLine(const std::string& command_line, bool show_window);
+/// Starts `program` with `args` as its argument list (no shell in between) without waiting. The
+/// child is reaped by the system, never left as a zombie. A failure carries the system's code and,
+/// where its text would mislead, a reason in words (a script whose interpreter line names a missing
+/// program); `path` is `program`.
+FileResult StartProgram(const std::string& program, const std::vector<std::string>& args);
+
+/// Windows only: starts a command line as CreateProcess takes it, without waiting; a failure carries
+/// the system's code. Elsewhere it fails. `path` is the command line.
+FileResult StartCommandLine(const std::string& command_line, bool show_window);
 
 /// True on Windows, where a user's script (a .bat) starts through its command line.
 bool StartsScriptsByCommandLine();
@@ -238,13 +245,13 @@ namespace platform {
 /// Launcher over the functions above.
 class SystemLauncher : public Launcher {
  public:
-  bool StartProgram(const std::string& program, const std::vector<std::string>& args) override {
+  FileResult StartProgram(const std::string& program, const std::vector<std::string>& args) override {
     return platform::StartProgram(program, args);
   }
-  bool StartCommandLine(const std::string& command_line) override {
+  FileResult StartCommandLine(const std::string& command_line) override {
     return platform::StartCommandLine(command_line, true);
   }
-  bool StartHiddenCommandLine(const std::string& command_line) override {
+  FileResult StartHiddenCommandLine(const std::string& command_line) override {
     return platform::StartCommandLine(command_line, false);
   }
   bool StartsScriptsByCommandLine() const override { return platform::StartsScriptsByCommandLine(); }

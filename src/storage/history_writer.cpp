@@ -176,6 +176,7 @@ bool HistoryWriter::Stop(std::chrono::milliseconds limit) {
 }
 
 void HistoryWriter::Run(std::shared_ptr<Shared> shared) {
+  platform::NameThisThread("tavrel-history");
   Shared& sh = *shared;
   HistoryDb db;
   std::vector<HistoryMinute> waiting;  // taken from the queue, not yet written
@@ -195,6 +196,7 @@ void HistoryWriter::Run(std::shared_ptr<Shared> shared) {
   std::vector<std::string> sides_merged;
   size_t side_minutes = 0;
   std::string last_failure;
+  std::string last_prune_failure;
 
   for (;;) {
     bool stopping = false;
@@ -269,7 +271,16 @@ void HistoryWriter::Run(std::shared_ptr<Shared> shared) {
         // Old minutes go once a day of readings; not at the stop, which must stay short.
         if (!stopping && newest / 86400 != pruned_day) {
           pruned_day = newest / 86400;
-          db.PruneMinutes(newest - int64_t{minute_days} * 86400);
+          const HistoryStatus pruned = db.PruneMinutes(newest - int64_t{minute_days} * 86400);
+          if (pruned.ok()) {
+            last_prune_failure.clear();
+          } else if (pruned.detail != last_prune_failure) {
+            last_prune_failure = pruned.detail;
+            // The minutes themselves are in: only the store's "they wait" would mislead here.
+            const std::string why = pruned.detail.substr(0, pruned.detail.find("; the minutes wait"));
+            sh.Report(HistoryReport::NotPruned, "History database " + path + ": old minutes cannot be deleted (" + why +
+                                                    "); they stay until the next day's prune goes through");
+          }
         }
         if (failing) {
           sh.Report(HistoryReport::Resumed, "History database " + path + ": written again, " +

@@ -12,11 +12,12 @@
 /// What the writer has to tell the user-interface thread.
 struct HistoryReport {
   enum Kind {
-    Failed,   ///< writing stopped: once per spell, with what is wrong
-    Resumed,  ///< writing goes on again after a failure
-    Dropped,  ///< minutes waited so long that the oldest were given up
-    Kept,     ///< at the end: what could not be written waits in a side file for the next start
-    Lost,     ///< at the end: what could not be written could not be kept either
+    Failed,     ///< writing stopped: once per spell, with what is wrong
+    Resumed,    ///< writing goes on again after a failure
+    Dropped,    ///< minutes waited so long that the oldest were given up
+    Kept,       ///< at the end: what could not be written waits in a side file for the next start
+    Lost,       ///< at the end: what could not be written could not be kept either
+    NotPruned,  ///< old minutes could not be deleted: once, until a prune goes through
   } kind;
   std::string text;
 };

@@ -3,6 +3,7 @@
 #include <gtest/gtest.h>
 
 #include <filesystem>
+#include <map>
 #include <string>
 #include <vector>
 
@@ -146,21 +147,24 @@ TEST(AlarmCommands, RefusedSerialDropsOnlyTheWindowsTextOfAlarmBat) {
   EXPECT_TRUE(commands[1].command_line.has_value());
 }
 
-// Records what would start, either way a system starts a user's script.
+// Records what would start, either way a system starts a user's script; a program in `fails`
+// does not start, for that reason.
 class RecordingLauncher : public Launcher {
  public:
   explicit RecordingLauncher(bool by_command_line) : by_command_line_(by_command_line) {}
   std::vector<std::string> started;
-  bool StartProgram(const std::string& program, const Args& args) override {
+  std::map<std::string, std::string> fails;
+  FileResult StartProgram(const std::string& program, const Args& args) override {
     std::string line = program;
     for (const std::string& a : args)
       line += " [" + a + "]";
     started.push_back(line);
-    return true;
+    if (fails.count(program)) return AtPath({false, 13, fails[program]}, program);
+    return AtPath({}, program);
   }
-  bool StartCommandLine(const std::string& command_line) override {
+  FileResult StartCommandLine(const std::string& command_line) override {
     started.push_back("cmd " + command_line);
-    return true;
+    return AtPath({}, command_line);
   }
   bool StartsScriptsByCommandLine() const override { return by_command_line_; }
   FileResult OpenWithDesktop(const std::string& target) override { return AtPath({false, 2}, target); }
@@ -170,7 +174,7 @@ class RecordingLauncher : public Launcher {
 };
 
 // Missing files are skipped silently; a serial that cannot be passed safely keeps Alarm.bat from
-// starting only where it would go through a command line.
+// starting only where it would go through a command line, and that is said.
 TEST(AlarmCommands, StartsTheScriptsThatExistTheWayTheSystemStartsThem) {
   TempDir dir;
   WriteWholeFile(dir / "Alarm-TempLow.bat", "");
@@ -180,6 +184,7 @@ TEST(AlarmCommands, StartsTheScriptsThatExistTheWayTheSystemStartsThem) {
     bool alarm_bat;
     const char* serial;
     std::vector<std::string> started;
+    std::vector<std::string> said = {};
   };
   const Case cases[] = {
       {false, false, "12/345", {folder + "Alarm-TempLow.bat"}},
@@ -193,7 +198,11 @@ TEST(AlarmCommands, StartsTheScriptsThatExistTheWayTheSystemStartsThem) {
        "12/345",
        {"cmd \"" + dir.path() + "\\Alarm.bat\" TEMP_LO  950  500 12/345 2024.03.14 10:15:01",
         "cmd \"" + dir.path() + "\\Alarm-TempLow.bat\""}},
-      {true, true, "12\n345", {"cmd \"" + dir.path() + "\\Alarm-TempLow.bat\""}},
+      {true,
+       true,
+       "12\n345",
+       {"cmd \"" + dir.path() + "\\Alarm-TempLow.bat\""},
+       {"Cannot run " + folder + "Alarm.bat: the probe's serial cannot be passed on its command line safely"}},
   };
   for (const Case& c : cases) {
     SCOPED_TRACE(testing::Message() << c.by_command_line << " " << c.alarm_bat << " " << c.serial);
@@ -202,8 +211,43 @@ TEST(AlarmCommands, StartsTheScriptsThatExistTheWayTheSystemStartsThem) {
     AlarmCommandContext context = Context(9.5f, 5.0f, c.serial);
     context.ConfigDir = dir.path();
     RecordingLauncher launcher(c.by_command_line);
-    RunAlarmCommands(BuildAlarmCommands(AlarmKind::TempLow, context), launcher);
+    AlarmStartFailures said;
+    EXPECT_EQ(RunAlarmCommands(BuildAlarmCommands(AlarmKind::TempLow, context), launcher, said), c.said);
     EXPECT_EQ(launcher.started, c.started);
+  }
+}
+
+// A script that cannot start is tried at every alarm, but told once per file and cause: again
+// only when the cause changes, or after it has started in between.
+TEST(AlarmCommands, SaysAScriptThatCannotStartOncePerFileAndCause) {
+  TempDir dir;
+  WriteWholeFile(dir / "Alarm.bat", "");
+  WriteWholeFile(dir / "Alarm-TempLow.bat", "");
+  const std::string folder = dir.path() + platform::PathDelimiter();
+  const std::string alarm = folder + "Alarm.bat", low = folder + "Alarm-TempLow.bat";
+  struct Step {
+    std::map<std::string, std::string> fails;
+    std::vector<std::string> said;
+  };
+  const Step steps[] = {
+      {{{alarm, "no run bit"}, {low, "no run bit"}},
+       {"Cannot run " + alarm + ": no run bit", "Cannot run " + low + ": no run bit"}},
+      {{{alarm, "no run bit"}, {low, "no run bit"}}, {}},
+      {{{alarm, "bad interpreter"}, {low, "no run bit"}}, {"Cannot run " + alarm + ": bad interpreter"}},
+      {{{low, "no run bit"}}, {}},
+      {{{alarm, "bad interpreter"}}, {"Cannot run " + alarm + ": bad interpreter"}},
+      {{{alarm, "bad interpreter"}}, {}},
+  };
+  AlarmCommandContext context = Context(9.5f, 5.0f, "12/345");
+  context.ConfigDir = dir.path();
+  AlarmStartFailures said;
+  int n = 0;
+  for (const Step& step : steps) {
+    SCOPED_TRACE(++n);
+    RecordingLauncher launcher(false);
+    launcher.fails = step.fails;
+    EXPECT_EQ(RunAlarmCommands(BuildAlarmCommands(AlarmKind::TempLow, context), launcher, said), step.said);
+    EXPECT_EQ(launcher.started.size(), 2u);  // tried at every alarm all the same
   }
 }
 
@@ -223,7 +267,8 @@ TEST(AlarmCommands, ScriptGetsSixArgumentsAndNoChildIsLeft) {
   AlarmCommandContext c = Context(23.456f, -5.25f, serial);
   c.ConfigDir = dir.path();
   platform::SystemLauncher launcher;
-  RunAlarmCommands(BuildAlarmCommands(AlarmKind::HumiHigh, c), launcher);
+  AlarmStartFailures said;
+  EXPECT_EQ(RunAlarmCommands(BuildAlarmCommands(AlarmKind::HumiHigh, c), launcher, said), Args{});
 
   const auto deadline = std::chrono::steady_clock::now() + std::chrono::seconds(20);
   while (!platform::FileExists(dir / "args.out") && std::chrono::steady_clock::now() < deadline)

@@ -83,6 +83,41 @@ TEST(CycleWiring, AlarmCommandsRunTemperatureFirstThenHumidity) {
   EXPECT_EQ(f.view.humi_indicator.colour, IndicatorColour::Blue);
 }
 
+// A script that exists but cannot start goes to the status bar (and standard error), naming the
+// file, once: Alarm.bat fails for both alarms of a tick and at the next alarms again, said once.
+TEST(CycleWiring, AlarmScriptThatCannotStartIsSaidOnce) {
+  ReaderFixture f;
+  f.Start();
+  f.launcher.by_command_line = false;
+  Settings& s = f.state.settings;
+  s.AlarmTempEnabled = s.AlarmHumiEnabled = true;
+  s.AlarmTempHigh = 20;
+  s.AlarmTempLow = -100;
+  s.AlarmHumiHigh = 100;
+  s.AlarmHumiLow = 50;
+  const std::string dir = f.ConfigDir() + NativePath("/");
+  for (const char* name : {"Alarm.bat", "Alarm-HumiLow.bat"})
+    WriteWholeFile(dir + name, "");
+  f.launcher.program_fails[dir + "Alarm.bat"] = "Permission denied";
+  const std::vector<std::string> said = {"Cannot run " + dir + "Alarm.bat: Permission denied"};
+
+  Tick(f, 5, 7);
+  EXPECT_EQ(f.launcher.calls.size(), 3u);
+  EXPECT_EQ(f.view.status_messages, said);
+  EXPECT_EQ(f.view.status_briefs, said);
+
+  f.state.alarms = {};  // both alarms start anew
+  Tick(f, 5, 9);
+  EXPECT_EQ(f.launcher.calls.size(), 6u);
+  EXPECT_EQ(f.view.status_messages, said);
+
+  f.launcher.program_fails[dir + "Alarm.bat"] = "its interpreter /bin/nosh cannot be started";
+  f.state.alarms = {};
+  Tick(f, 5, 11);
+  ASSERT_EQ(f.view.status_messages.size(), 2u);
+  EXPECT_EQ(f.view.status_messages[1], "Cannot run " + dir + "Alarm.bat: its interpreter /bin/nosh cannot be started");
+}
+
 TEST(CycleWiring, StoreBoundaryAtMinuteZeroWritesTheLogLineThenSavesTheChart) {
   ReaderFixture f;
   f.Start();

@@ -3,6 +3,7 @@
 #include <condition_variable>
 #include <deque>
 #include <functional>
+#include <map>
 #include <mutex>
 #include <string>
 #include <utility>
@@ -195,28 +196,35 @@ class QueuePoster : public UiPoster {
 class FakeLauncher : public Launcher {
  public:
   std::vector<std::string> calls;
-  bool StartProgram(const std::string& program, const std::vector<std::string>& args) override {
+  /// Why a program of that name does not start; every other one starts.
+  std::map<std::string, std::string> program_fails;
+  FileResult StartProgram(const std::string& program, const std::vector<std::string>& args) override {
     std::string line = "start " + program;
     for (const auto& a : args)
       line += " [" + a + "]";
     calls.push_back(line);
-    return true;
+    auto fails = program_fails.find(program);
+    if (fails != program_fails.end()) return AtPath({false, 13, fails->second}, program);
+    return AtPath({}, program);
   }
   /// Whether a command line fails to start, as when the system cannot find its program.
   bool start_fails = false;
-  bool StartCommandLine(const std::string& text) override {
+  FileResult StartCommandLine(const std::string& text) override {
     calls.push_back("cmd " + text);
-    return !start_fails;
+    return Started(text);
   }
-  bool StartHiddenCommandLine(const std::string& text) override {
+  FileResult StartHiddenCommandLine(const std::string& text) override {
     calls.push_back("cmd hidden " + text);
-    return !start_fails;
+    return Started(text);
   }
   /// As the system this runs on does it, unless a test says otherwise.
   bool by_command_line = platform::StartsScriptsByCommandLine();
   bool StartsScriptsByCommandLine() const override { return by_command_line; }
   /// What an open gives; a failure as no opener installed.
   bool open_fails = false;
+  FileResult Started(const std::string& text) const {
+    return AtPath(start_fails ? FileResult{false, 2, "cannot find the program"} : FileResult{}, text);
+  }
   FileResult OpenWithDesktop(const std::string& target) override {
     calls.push_back("open " + target);
     if (open_fails) return AtPath({false, 2, "no program to open it"}, target);

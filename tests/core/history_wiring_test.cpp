@@ -141,6 +141,35 @@ TEST_P(HistoryBlocked, OneMessageTheFileUntouchedAndTheMeasuringGoesOn) {
   }
 }
 
+// Old minutes that cannot be deleted leave the minutes going in and are said in the status bar,
+// once, not in a box. A trigger stands for whatever keeps the rows.
+TEST(HistoryWiring, AFailedPruneGoesToTheStatusBar) {
+  HistoryRun run;
+  std::filesystem::create_directories(run.f.DataDir() + NativePath("/chart.temp"));
+  const int64_t now = 1710411300;
+  {
+    HistoryWriter writer;
+    writer.SetTarget(run.Database(), 1000);
+    writer.Offer(HistoryMinute{"AB/12", now - 500 * 86400, 1, 20, 20, 20, 40, 40, 40});
+    writer.Offer(HistoryMinute{"AB/12", now - 7200, 1, 20, 20, 20, 40, 40, 40});
+    ASSERT_TRUE(writer.Stop(10s));
+  }
+  sqlite3* db = nullptr;
+  ASSERT_EQ(sqlite3_open(run.Database().c_str(), &db), SQLITE_OK);
+  ASSERT_EQ(sqlite3_exec(db, "CREATE TRIGGER keep BEFORE DELETE ON minute BEGIN SELECT RAISE(ABORT, 'kept'); END",
+                         nullptr, nullptr, nullptr),
+            SQLITE_OK);
+  sqlite3_close(db);
+  run.f.Start();
+  run.RunFor(62000);
+  ASSERT_TRUE(run.writer.WaitIdle(10s));
+  run.RunFor(2000);  // the report is taken at the next tick
+  EXPECT_EQ(run.Minutes().size(), 3u);
+  EXPECT_TRUE(run.f.view.errors.empty()) << testing::PrintToString(run.f.view.errors);
+  ASSERT_EQ(run.f.view.status_messages.size(), 1u) << testing::PrintToString(run.f.view.status_messages);
+  EXPECT_EQ(run.f.view.status_messages[0].rfind("History database " + run.Database() + ": old minutes cannot", 0), 0u);
+}
+
 INSTANTIATE_TEST_SUITE_P(
     Files, HistoryBlocked,
     testing::Values(BlockedCase{"not_sqlite", "serial;minute\nAB/12;28590190\n", nullptr, "no SQLite database"},

@@ -77,6 +77,14 @@ TEST(ProbeThread, CallsRunOneAtATimeOffTheCallersThreadAndResultsComeBackInOrder
   }
 }
 
+#ifdef __linux__
+TEST(ProbeThread, ItsThreadIsNamed) {
+  QueuePoster poster;
+  ProbeThread thread(poster);
+  EXPECT_TRUE(ThreadNamedSoon("tavrel-probe"));
+}
+#endif
+
 TEST(ProbeThread, WaitingForACallThatHangsIsBounded) {
   QueuePoster poster;
   Gate gate;

@@ -119,6 +119,28 @@ TEST(Mqtt, AnnouncesThePublishesStateAndSaysOfflineAtANormalEnd) {
       << program.output();
 }
 
+// top -H and debuggers show which of the program's threads is which.
+TEST(Mqtt, TheProgramsThreadsCarryTheirNames) {
+  TempDir home;
+  Broker broker(home.path());
+  broker.Start();
+  ProgramRunner program(home / "home");
+  StartProgram(program, MqttSection(broker.port()));
+  ASSERT_TRUE(Online(broker)) << program.output();
+  const std::vector<std::string> wanted = {"tavrel-probe", "tavrel-history", "tavrel-mqtt", "tavrel-mqtt-net"};
+  std::vector<std::string> names;
+  EXPECT_TRUE(WaitFor(
+      [&] {
+        names = ThreadNames(std::to_string(program.pid()));
+        return std::all_of(wanted.begin(), wanted.end(),
+                           [&](const std::string& w) { return std::count(names.begin(), names.end(), w) == 1; });
+      },
+      20s))
+      << testing::PrintToString(names);
+  program.Signal(SIGTERM);
+  ASSERT_EQ(program.Wait(15s), 0) << program.output();
+}
+
 // Home Assistant shows the entities unavailable while the probe is lost: the retained probe topic
 // says offline, the state says lost; both come right when the probe answers again.
 TEST(Mqtt, TheProbeTopicIsOfflineWhileTheProbeIsLostAndOnlineWhenItIsBack) {

@@ -546,6 +546,21 @@ TEST_F(MqttLinkTest, StoppingAndReconfiguringNeverWaitForTheOldClient) {
   EXPECT_EQ(net.Stops(), 2);
 }
 
+#ifdef __linux__
+// The link's own thread, and the one on which an old client ends (held here in its end).
+TEST_F(MqttLinkTest, ItsThreadsAreNamed) {
+  std::promise<void> gate;
+  net.stop_gate = gate.get_future().share();
+  link.Configure(Config(), kLinkDevice);
+  Connect();
+  EXPECT_TRUE(ThreadNamedSoon("tavrel-mqtt"));
+  link.Stop();
+  EXPECT_TRUE(ThreadNamedSoon("tavrel-mqtt-end"));
+  gate.set_value();
+  EXPECT_TRUE(link.WaitForEndedClients(10s));
+}
+#endif
+
 TEST(MqttLinkEnd, WaitsForAClientThatCannotEndNoLongerThanTheBound) {
   FakeNetwork net;
   std::promise<void> gate;

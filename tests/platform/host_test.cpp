@@ -1,6 +1,10 @@
 #include <gtest/gtest.h>
 
+#include <algorithm>
+#include <future>
 #include <string>
+#include <thread>
+#include <vector>
 
 #include "platform/platform.h"
 #include "support/test_support.h"
@@ -30,5 +34,24 @@ TEST(ReadableByOthers, FollowsTheGroupAndOthersReadBits) {
 #else
 TEST(HostName, IsNamed) {
   EXPECT_FALSE(platform::HostName().empty());
+}
+#endif
+
+#ifdef __linux__
+// The name is the calling thread's alone, cut to the 15 bytes Linux keeps rather than refused.
+TEST(NameThisThread, NamesTheCallingThreadOnlyCutToWhatLinuxKeeps) {
+  const std::string main_name = ReadWholeFile("/proc/self/comm");
+  std::promise<void> named, done;
+  std::thread thread([&] {
+    platform::NameThisThread("tavrel-a-long-name");
+    named.set_value();
+    done.get_future().wait();
+  });
+  named.get_future().wait();
+  const std::vector<std::string> names = ThreadNames();
+  EXPECT_EQ(std::count(names.begin(), names.end(), "tavrel-a-long-n"), 1) << ::testing::PrintToString(names);
+  EXPECT_EQ(ReadWholeFile("/proc/self/comm"), main_name);
+  done.set_value();
+  thread.join();
 }
 #endif

@@ -128,7 +128,9 @@ TEST(StartProgram, RefusesWhatCannotRun) {
   WriteWholeFile(not_a_program, "just text\n");
   for (const std::string& program : {JoinPath(tmp.path(), "missing"), not_a_program}) {
     SCOPED_TRACE(program);
-    EXPECT_FALSE(platform::StartProgram(program, {"x"}));
+    const FileResult r = platform::StartProgram(program, {"x"});
+    EXPECT_FALSE(r);
+    EXPECT_EQ(r.path, program);
   }
 #ifndef _WIN32
   EXPECT_EQ(CountChildren(), 0);
@@ -137,17 +139,59 @@ TEST(StartProgram, RefusesWhatCannotRun) {
 
 TEST(StartProgram, RefusesAFolderAndAFileItCannotStart) {
   TempDir tmp;
-  EXPECT_FALSE(platform::StartProgram(tmp.path(), {}));
-#ifndef _WIN32
-  // Executable by its mode bits, but in no format the system can start.
-  std::string junk = tmp / "junk";
-  WriteWholeFile(junk, std::string("\x7f"
-                                   "ELF junk",
-                                   8));
-  chmod(junk.c_str(), 0755);
-  EXPECT_FALSE(platform::StartProgram(junk, {}));
-#endif
+  const FileResult folder = platform::StartProgram(tmp.path(), {});
+  EXPECT_FALSE(folder);
+  EXPECT_EQ(folder.path, tmp.path());
 }
+
+#ifndef _WIN32
+
+// Each way a user's script can fail to start, as the user is told it: the reason names what is
+// wrong with that file, and the parent learns it without waiting for anything to run.
+TEST(StartProgram, SaysWhyAScriptCannotStart) {
+  TempDir tmp;
+  struct Case {
+    const char* name;
+    std::string content;
+    mode_t mode;
+    int error;
+    std::string text;
+  };
+  const Case cases[] = {
+      {"no-run-bit", "#!/bin/sh\nexit 0\n", 0644, EACCES, "Permission denied"},
+      {"bad-interpreter", "#!/nonexistent/sh -e\nexit 0\n", 0755, ENOENT,
+       "its interpreter /nonexistent/sh cannot be started"},
+      {"windows-line-ends", "#!/bin/sh\r\nexit 0\r\n", 0755, ENOENT,
+       "its #! line ends in a carriage return (Windows line ends)"},
+      {"no-interpreter-line", "exit 0\n", 0755, ENOEXEC,
+       "it is neither a program nor a script with an interpreter line (#!)"},
+      {"junk",
+       std::string("\x7f"
+                   "ELF junk",
+                   8),
+       0755, ENOEXEC, "it is neither a program nor a script with an interpreter line (#!)"},
+      {"folder", "", 0, EISDIR, "Is a directory"},
+      {"missing", "", 0, ENOENT, "No such file or directory"},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.name);
+    const std::string path = tmp / c.name;
+    if (std::string(c.name) == "folder") {
+      std::filesystem::create_directory(path);
+    } else if (c.mode != 0) {
+      WriteWholeFile(path, c.content);
+      chmod(path.c_str(), c.mode);
+    }
+    const FileResult r = platform::StartProgram(path, {"x"});
+    EXPECT_FALSE(r);
+    EXPECT_EQ(r.error, c.error);
+    EXPECT_EQ(platform::FileErrorText(r), c.text);
+    EXPECT_EQ(r.path, path);
+  }
+  EXPECT_EQ(CountChildren(), 0);
+}
+
+#endif
 
 #ifdef _WIN32
 
@@ -165,7 +209,9 @@ TEST(StartCommandLine, RunsTheCommandLineAsGiven) {
 #else
 
 TEST(StartCommandLine, IsWindowsOnly) {
-  EXPECT_FALSE(platform::StartCommandLine("/bin/true", true));
+  const FileResult r = platform::StartCommandLine("/bin/true", true);
+  EXPECT_FALSE(r);
+  EXPECT_EQ(r.path, "/bin/true");
 }
 
 #endif

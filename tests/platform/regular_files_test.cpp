@@ -206,7 +206,8 @@ TEST(FileLock, DiesWithItsProcessAndIsNotInherited) {
     platform::FileLock lock;
     const char held = lock.Lock(path, 0) == platform::FileLock::Outcome::Held ? 'y' : 'n';
     // A long-running program started while the lock is held.
-    platform::StartProgram("/bin/sleep", {"5"});
+    // Whether it started is not the point: only that it runs on while the lock is held.
+    [[maybe_unused]] const FileResult started = platform::StartProgram("/bin/sleep", {"5"});
     [[maybe_unused]] ssize_t n = write(ready[1], &held, 1);
     pause();
     _exit(0);

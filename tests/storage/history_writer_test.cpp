@@ -1,6 +1,7 @@
 #include "storage/history_writer.h"
 
 #include <gtest/gtest.h>
+#include <sqlite3.h>
 
 #include <algorithm>
 #include <chrono>
@@ -50,6 +51,61 @@ TEST(HistoryWriter, WritesWhatIsHandedOverAndEverythingWaitingAtTheStop) {
   EXPECT_TRUE(writer.Stop(10s));
   EXPECT_EQ(StoredMinutes(path), 150u);
   EXPECT_TRUE(writer.TakeReports().empty());
+}
+
+#ifdef __linux__
+TEST(HistoryWriter, ItsThreadIsNamed) {
+  HistoryWriter writer;
+  EXPECT_TRUE(ThreadNamedSoon("tavrel-history"));
+}
+#endif
+
+// Old minutes that cannot be deleted are said once, not at every daily prune, and the minutes
+// themselves still go in. A trigger stands for whatever keeps the rows.
+TEST(HistoryWriter, AFailedPruneIsReportedOnce) {
+  TempDir dir;
+  const std::string path = dir / "h.sqlite";
+  const int64_t old = kMinute - 10 * 86400;
+  {
+    HistoryWriter writer;
+    writer.SetTarget(path, 400);
+    writer.Offer(Minute(old - 3 * 86400));
+    writer.Offer(Minute(old));
+    ASSERT_TRUE(writer.Stop(10s));
+  }
+  auto sql = [&](const char* text) {
+    sqlite3* db = nullptr;
+    ASSERT_EQ(sqlite3_open(path.c_str(), &db), SQLITE_OK);
+    EXPECT_EQ(sqlite3_exec(db, text, nullptr, nullptr, nullptr), SQLITE_OK) << sqlite3_errmsg(db);
+    sqlite3_close(db);
+  };
+  sql("CREATE TRIGGER keep BEFORE DELETE ON minute BEGIN SELECT RAISE(ABORT, 'kept by a test'); END");
+  {
+    HistoryWriter writer;
+    writer.SetTarget(path, 1);
+    writer.Offer(Minute(old + 60));
+    ASSERT_TRUE(writer.WaitIdle(10s));
+    writer.Offer(Minute(old + 86400));  // the next day: pruned again, failing alike
+    ASSERT_TRUE(writer.WaitIdle(10s));  // not at the stop, which prunes nothing
+    ASSERT_TRUE(writer.Stop(10s));
+    const std::vector<HistoryReport> reports = writer.TakeReports();
+    ASSERT_EQ(reports.size(), 1u);
+    EXPECT_EQ(reports[0].kind, HistoryReport::NotPruned);
+    EXPECT_EQ(reports[0].text, "History database " + path +
+                                   ": old minutes cannot be deleted (delete old minutes: kept by a test); they stay "
+                                   "until the next day's prune goes through");
+  }
+  EXPECT_EQ(StoredMinutes(path), 4u);
+  sql("DROP TRIGGER keep");
+  {
+    HistoryWriter writer;
+    writer.SetTarget(path, 1);
+    writer.Offer(Minute(old + 86400 + 60));
+    ASSERT_TRUE(writer.WaitIdle(10s));
+    ASSERT_TRUE(writer.Stop(10s));
+    EXPECT_TRUE(writer.TakeReports().empty());
+  }
+  EXPECT_EQ(StoredMinutes(path), 3u);
 }
 
 // Between the minutes of a normal run the file is not held open, so a backup copies a whole

@@ -25,6 +25,28 @@ bool WaitFor(const std::function<bool()>& done, std::chrono::milliseconds timeou
   }
 }
 
+#ifdef __linux__
+std::vector<std::string> ThreadNames(const std::string& pid) {
+  std::vector<std::string> names;
+  std::error_code error;
+  for (const auto& task : std::filesystem::directory_iterator("/proc/" + pid + "/task", error)) {
+    std::ifstream comm(task.path() / "comm");
+    std::string name;
+    if (std::getline(comm, name)) names.push_back(name);
+  }
+  return names;
+}
+
+bool ThreadNamedSoon(const std::string& name) {
+  return WaitFor(
+      [&] {
+        const std::vector<std::string> names = ThreadNames();
+        return std::find(names.begin(), names.end(), name) != names.end();
+      },
+      std::chrono::seconds(10));
+}
+#endif
+
 void FakeClock::Advance(uint64_t ms) {
   tick += ms;
   unix_ms += static_cast<int64_t>(ms);

@@ -16,6 +16,14 @@
 /// Polls `done` every 50 ms until it is true or `timeout` passes.
 bool WaitFor(const std::function<bool()>& done, std::chrono::milliseconds timeout);
 
+#ifdef __linux__
+/// The names of the threads of process `pid`, as `top -H` shows them.
+std::vector<std::string> ThreadNames(const std::string& pid = "self");
+/// True once a thread of this process is named `name`, within 10 s: a thread names itself only
+/// once it runs.
+bool ThreadNamedSoon(const std::string& name);
+#endif
+
 /// A clock that only moves when a test says so.
 class FakeClock : public Clock {
  public:

@@ -122,6 +122,7 @@ class MosquittoTransport : public MqttTransport {
   }
 
   void Run() {
+    platform::NameThisThread("tavrel-mqtt-net");
     bool first = true;
     while (!Stopping()) {
       {

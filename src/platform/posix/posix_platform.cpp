@@ -1,6 +1,7 @@
 #include <dlfcn.h>
 #include <fcntl.h>
 #include <poll.h>
+#include <pthread.h>
 #include <signal.h>
 #include <sys/socket.h>
 #include <sys/stat.h>
@@ -10,6 +11,7 @@
 #include <unistd.h>
 
 #include <cerrno>
+#include <cstdio>
 #include <cstdlib>
 #include <cstring>
 #include <sstream>
@@ -150,23 +152,62 @@ std::string SystemErrorText(int code) {
 #endif
 }
 
-bool StartProgram(const std::string& program, const std::vector<std::string>& args) {
-  if (access(program.c_str(), X_OK) != 0) return false;
+namespace {
+
+// The program named on a script's "#!" line, empty when it has none.
+std::string InterpreterOf(const std::string& script) {
+  int fd = open(script.c_str(), O_RDONLY | O_CLOEXEC);
+  if (fd < 0) return {};
+  char head[256];
+  ssize_t got = read(fd, head, sizeof head);
+  close(fd);
+  if (got < 2 || head[0] != '#' || head[1] != '!') return {};
+  std::string_view line(head + 2, static_cast<size_t>(got) - 2);
+  line = line.substr(0, line.find('\n'));
+  const size_t first = line.find_first_not_of(" \t");
+  if (first == std::string_view::npos) return {};
+  line = line.substr(first);
+  return std::string(line.substr(0, line.find_first_of(" \t")));
+}
+
+// Words for the failures whose system text would send the user to the wrong file.
+std::string ExecFailureReason(const std::string& program, int error) {
+  if (error == ENOENT && access(program.c_str(), F_OK) == 0) {
+    const std::string interpreter = InterpreterOf(program);
+    // A script saved with Windows line ends names "/bin/sh\r", which no system has.
+    if (!interpreter.empty() && interpreter.back() == '\r')
+      return "its #! line ends in a carriage return (Windows line ends)";
+    if (!interpreter.empty()) return "its interpreter " + interpreter + " cannot be started";
+  }
+  if (error == ENOEXEC) return "it is neither a program nor a script with an interpreter line (#!)";
+  return {};
+}
+
+}  // namespace
+
+FileResult StartProgram(const std::string& program, const std::vector<std::string>& args) {
+  auto failed = [&program](int error) { return AtPath({false, error, ExecFailureReason(program, error)}, program); };
+  struct stat st {};
+  if (stat(program.c_str(), &st) != 0) return failed(errno);
+  // exec would say "Permission denied" of a folder.
+  if (S_ISDIR(st.st_mode)) return failed(EISDIR);
   std::vector<char*> argv;
   argv.push_back(const_cast<char*>(program.c_str()));
   for (const auto& a : args)
     argv.push_back(const_cast<char*>(a.c_str()));
   argv.push_back(nullptr);
-  // The grandchild reports a failed exec through this pipe; a successful exec closes it silently.
+  // The grandchild reports a failed exec through this pipe; a successful exec closes it silently,
+  // so the parent learns either without waiting for the program to end.
   int report[2];
-  if (pipe2(report, O_CLOEXEC) != 0) return false;
+  if (pipe2(report, O_CLOEXEC) != 0) return failed(errno);
   // Double fork: the grandchild runs the program and is adopted by init, which reaps it, so a
   // script that runs for hours never leaves a zombie and we never wait for it.
   pid_t child = fork();
   if (child < 0) {
+    const int error = errno;
     close(report[0]);
     close(report[1]);
-    return false;
+    return failed(error);
   }
   if (child == 0) {
     close(report[0]);
@@ -197,11 +238,20 @@ bool StartProgram(const std::string& program, const std::vector<std::string>& ar
     got = read(report[0], &err, sizeof err);
   } while (got < 0 && errno == EINTR);
   close(report[0]);
-  return got == 0 && WIFEXITED(status) && WEXITSTATUS(status) == 0;
+  if (got == static_cast<ssize_t>(sizeof err)) return failed(err);
+  if (got != 0 || !WIFEXITED(status) || WEXITSTATUS(status) != 0) return failed(ECHILD);
+  return AtPath({}, program);
 }
 
-bool StartCommandLine(const std::string&, bool) {
-  return false;
+void NameThisThread(const char* name) {
+  // A name longer than the kernel keeps is refused whole, so it is cut here.
+  char kept[16];
+  std::snprintf(kept, sizeof kept, "%s", name);
+  pthread_setname_np(pthread_self(), kept);
+}
+
+FileResult StartCommandLine(const std::string& command_line, bool) {
+  return AtPath({false, ENOSYS, "command lines start only on Windows"}, command_line);
 }
 
 namespace {
@@ -287,10 +337,10 @@ bool StartsScriptsByCommandLine() {
 FileResult OpenWithDesktop(const std::string& target) {
   for (const char* opener : {"/usr/bin/xdg-open", "/usr/local/bin/xdg-open", "/usr/bin/gio"}) {
     if (access(opener, X_OK) != 0) continue;
-    const bool started =
+    const FileResult started =
         std::string(opener) == "/usr/bin/gio" ? StartProgram(opener, {"open", target}) : StartProgram(opener, {target});
     if (started) return AtPath({}, target);
-    return AtPath({false, ECHILD, std::string("could not start ") + opener}, target);
+    return AtPath({false, started.error, std::string("could not start ") + opener}, target);
   }
   return AtPath({false, ENOENT, "no program to open it (xdg-open or gio) is installed"}, target);
 }

@@ -207,4 +207,12 @@ std::string SystemErrorText(int code) {
   return text;
 }
 
+void NameThisThread(const char* name) {
+  // Loaded by name: Windows before 10 (1607) and older mingw headers lack it.
+  using SetDescription = HRESULT(WINAPI*)(HANDLE, PCWSTR);
+  static const auto set_description = reinterpret_cast<SetDescription>(
+      reinterpret_cast<void*>(GetProcAddress(GetModuleHandleW(L"kernel32.dll"), "SetThreadDescription")));
+  if (set_description) set_description(GetCurrentThread(), win::Widen(std::string(name).substr(0, 15)).c_str());
+}
+
 }  // namespace platform

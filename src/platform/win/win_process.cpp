@@ -20,7 +20,7 @@ namespace platform {
 using win::Widen;
 
 // CreateProcessW may write into the command line, so it gets a copy of its own.
-static bool Launch(const std::wstring* application, const std::string& command_line, WORD show) {
+static FileResult Launch(const std::wstring* application, const std::string& command_line, WORD show) {
   std::wstring line = Widen(command_line);
   STARTUPINFOW startup{};
   startup.cb = sizeof startup;
@@ -30,27 +30,26 @@ static bool Launch(const std::wstring* application, const std::string& command_l
   // No handles are inherited: the child must not keep our files or sockets open.
   if (!CreateProcessW(application ? application->c_str() : nullptr, line.data(), nullptr, nullptr, FALSE, 0, nullptr,
                       nullptr, &startup, &info)) {
-    return false;
+    return {false, static_cast<int>(GetLastError())};
   }
   CloseHandle(info.hThread);
   CloseHandle(info.hProcess);
-  return true;
+  return {};
 }
 
-bool StartProgram(const std::string& program, const std::vector<std::string>& args) {
+FileResult StartProgram(const std::string& program, const std::vector<std::string>& args) {
   std::string command_line;
-  if (!win::BuildCommandLine(program, args, &command_line)) {
-    SetLastError(ERROR_INVALID_PARAMETER);
-    return false;
-  }
+  if (!win::BuildCommandLine(program, args, &command_line))
+    return AtPath({false, ERROR_INVALID_PARAMETER, "it or an argument cannot be passed on a command line safely"},
+                  program);
   // The application name is given so that the program is never looked up on the search path.
   const std::wstring application = Widen(program);
-  return Launch(&application, command_line, SW_SHOWNORMAL);
+  return AtPath(Launch(&application, command_line, SW_SHOWNORMAL), program);
 }
 
-bool StartCommandLine(const std::string& command_line, bool show_window) {
-  if (command_line.empty()) return false;
-  return Launch(nullptr, command_line, show_window ? SW_SHOWNORMAL : SW_HIDE);
+FileResult StartCommandLine(const std::string& command_line, bool show_window) {
+  if (command_line.empty()) return {false, ERROR_INVALID_PARAMETER, "the command line is empty"};
+  return AtPath(Launch(nullptr, command_line, show_window ? SW_SHOWNORMAL : SW_HIDE), command_line);
 }
 
 // Command lines as they stand, the paths unquoted.
