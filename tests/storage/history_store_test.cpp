@@ -16,6 +16,26 @@ HistoryMinute Minute(const std::string& serial, int64_t minute, int32_t count, f
   return HistoryMinute{serial, minute, count, temp, temp - 1, temp + 1, humi, humi - 2, humi + 2};
 }
 
+// What a query gives, rows on lines and columns between '|', as the sqlite3 tool prints them.
+std::string Answer(const std::string& path, const char* sql) {
+  sqlite3* db = nullptr;
+  std::string out;
+  if (sqlite3_open(path.c_str(), &db) == SQLITE_OK) {
+    sqlite3_exec(
+        db, sql,
+        [](void* text, int n, char** values, char**) {
+          std::string& o = *static_cast<std::string*>(text);
+          if (!o.empty()) o += '\n';
+          for (int i = 0; i < n; ++i)
+            o += (i ? "|" : "") + std::string(values[i] ? values[i] : "");
+          return 0;
+        },
+        &out, nullptr);
+  }
+  sqlite3_close(db);
+  return out;
+}
+
 // 2024-03-14 10:00 UTC.
 constexpr int64_t kHour = 1710410400;
 
@@ -216,7 +236,7 @@ TEST(HistoryStore, MinutesOfAClockNeverSetAreKeptAsideOutOfTheHistory) {
   ASSERT_TRUE(s.db.ReadHours("P", INT64_MIN, INT64_MAX, &rows).ok());
   EXPECT_EQ(rows.size(), 2u);
   s.db.Close();
-  EXPECT_EQ(SqliteToolAnswer(s.path, "SELECT minute, count FROM aside ORDER BY minute"), "60|1\n946684800|3");
+  EXPECT_EQ(Answer(s.path, "SELECT minute, count FROM aside ORDER BY minute"), "60|1\n946684800|3");
 }
 
 // Pruning gives the freed pages back to the file system: at once in a file made by this version,
@@ -231,14 +251,14 @@ TEST(HistoryStore, PruningGivesTheSpaceBack) {
     ASSERT_TRUE(s.db.Write(month).ok());
     s.db.Close();
     if (made_before) {
-      ASSERT_EQ(SqliteToolAnswer(s.path, "PRAGMA auto_vacuum=NONE; VACUUM; PRAGMA auto_vacuum"), "0");
+      ASSERT_EQ(Answer(s.path, "PRAGMA auto_vacuum=NONE; VACUUM; PRAGMA auto_vacuum"), "0");
     }
     const auto full = std::filesystem::file_size(s.path);
     ASSERT_TRUE(s.db.Open(s.path, true).ok());
     ASSERT_TRUE(s.db.PruneMinutes(kHour + 29 * 86400).ok());
     s.db.Close();
     EXPECT_LT(std::filesystem::file_size(s.path), full / 3) << full;
-    EXPECT_EQ(SqliteToolAnswer(s.path, "PRAGMA auto_vacuum; SELECT count(*) FROM minute; SELECT count(*) FROM hour"),
+    EXPECT_EQ(Answer(s.path, "PRAGMA auto_vacuum; SELECT count(*) FROM minute; SELECT count(*) FROM hour"),
               "2\n1440\n720");
   }
 }

@@ -10,6 +10,8 @@
 
 namespace platform {
 
+using win::Widen;
+
 std::string HostName() {
   DWORD size = 0;
   GetComputerNameExW(ComputerNameDnsHostname, nullptr, &size);
