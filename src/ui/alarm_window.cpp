@@ -11,7 +11,7 @@
 #include <algorithm>
 
 #include "core/alarm_form.h"
-#include "qt/text.h"
+#include "ui/adapters/text.h"
 
 namespace {
 

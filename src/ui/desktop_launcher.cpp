@@ -5,7 +5,7 @@
 #include <QUrl>
 #include <cerrno>
 
-#include "qt/text.h"
+#include "ui/adapters/text.h"
 
 FileResult DesktopLauncher::OpenWithDesktop(const std::string& target) {
   const QString text = ToQt(target);

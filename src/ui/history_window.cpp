@@ -13,7 +13,7 @@
 #include <QTimer>
 #include <QVBoxLayout>
 
-#include "qt/text.h"
+#include "ui/adapters/text.h"
 #include "ui/qpainter_surface.h"
 #include "web/history_http.h"
 

@@ -6,7 +6,7 @@
 #include <QTextCursor>
 #include <QVBoxLayout>
 
-#include "qt/text.h"
+#include "ui/adapters/text.h"
 
 Thttpform::Thttpform(const std::deque<std::string>& lines, QWidget* parent) : QWidget(parent, Qt::Window) {
   setObjectName("httpform");

@@ -1,6 +1,6 @@
 #include "ui/locale_adapter.h"
 
-#include "qt/text.h"
+#include "ui/adapters/text.h"
 
 namespace {
 

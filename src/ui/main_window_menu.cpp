@@ -28,7 +28,7 @@
 #include "common/diagnostics.h"
 #include "mqtt/mqtt_link.h"
 #include "platform/pictograms.h"
-#include "qt/text.h"
+#include "ui/adapters/text.h"
 #include "ui/air_line_view.h"
 #include "ui/alarm_window.h"
 #include "ui/main_window.h"

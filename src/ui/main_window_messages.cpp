@@ -6,7 +6,7 @@
 #include <QStatusBar>
 
 #include "common/diagnostics.h"
-#include "qt/text.h"
+#include "ui/adapters/text.h"
 #include "ui/main_window.h"
 
 void MainWindow::ShowStatusMessage(const std::string& text, const std::string& brief) {

@@ -18,7 +18,7 @@
 #include "common/diagnostics.h"
 #include "core/probe_info_form.h"
 #include "platform/pictograms.h"
-#include "qt/text.h"
+#include "ui/adapters/text.h"
 
 namespace {
 

@@ -5,7 +5,7 @@
 #include <QString>
 #include <algorithm>
 
-#include "qt/text.h"
+#include "ui/adapters/text.h"
 
 namespace {
 

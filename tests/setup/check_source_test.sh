@@ -7,13 +7,13 @@ work=$(mktemp -d)
 trap 'rm -rf "$work"' EXIT
 failures=0
 
-mkdir -p "$work/scripts" "$work/src/storage" "$work/src/chart" "$work/src/platform/win" "$work/src/ui" "$work/src/qt" "$work/src/core"
+mkdir -p "$work/scripts" "$work/src/storage" "$work/src/chart" "$work/src/platform/win" "$work/src/ui/adapters" "$work/src/core"
 cp "$repo/scripts/check-source" "$work/scripts/"
-# Allowed: down the layers, Qt and _WIN32 in the window code, Qt in the adapters below the
+# Allowed: down the layers, Qt and _WIN32 in the window code, Qt in the adapters beside the
 # windows, _WIN32 in the platform layer.
 printf '#include "storage/ini.h"\n#include "probe/probe.h"\n#include "common/format.h"\n' >"$work/src/storage/ini.cpp"
-printf '#include <QWidget>\n#include "qt/socket.h"\n#include "core/reader.h"\n#ifdef _WIN32\n#endif\n' >"$work/src/ui/window.cpp"
-printf '#include <QTcpServer>\n#include "web/server.h"\n' >"$work/src/qt/socket.cpp"
+printf '#include <QWidget>\n#include "ui/adapters/socket.h"\n#include "core/reader.h"\n#ifdef _WIN32\n#endif\n' >"$work/src/ui/window.cpp"
+printf '#include <QTcpServer>\n#include "web/server.h"\n' >"$work/src/ui/adapters/socket.cpp"
 printf '#if defined(_WIN32)\n#endif\n' >"$work/src/platform/win/a.cpp"
 
 check() {
@@ -26,8 +26,8 @@ if [ "$status" != 0 ]; then
   failures=$((failures + 1))
 fi
 
-# Up the layers, sideways, Qt below the windows, _WIN32 in a logic folder.
-printf '#include "ui/window.h"\n' >>"$work/src/qt/socket.cpp"
+# Up the layers, sideways, an adapter reaching a window, Qt below the windows, _WIN32 in a logic folder.
+printf '#include "ui/window.h"\n' >>"$work/src/ui/adapters/socket.cpp"
 printf '#include "chart/draw.h"\n\n#include "core/reader.h"\n' >>"$work/src/storage/ini.cpp"
 printf '#include <QString>\n#ifndef _WIN32\n#endif\n' >"$work/src/chart/draw.h"
 printf 'int x;\n#if defined(_WIN32) && 1\n#endif\n' >"$work/src/core/reader.cpp"
@@ -35,10 +35,10 @@ check
 for expected in \
   'src/storage/ini.cpp:4: src/storage must not include "chart/draw.h"' \
   'src/storage/ini.cpp:6: src/storage must not include "core/reader.h"' \
-  'src/chart/draw.h:1: Qt belongs in src/ui, src/qt and src/main.cpp only' \
+  'src/chart/draw.h:1: Qt belongs in src/ui and src/main.cpp only' \
   'src/chart/draw.h:2: what differs between systems comes from src/platform' \
   'src/core/reader.cpp:2: what differs between systems comes from src/platform' \
-  'src/qt/socket.cpp:3: src/qt must not include "ui/window.h"'; do
+  'src/ui/adapters/socket.cpp:3: src/ui/adapters must not include "ui/window.h"'; do
   case "$out" in
     *"$expected"*) ;;
     *)

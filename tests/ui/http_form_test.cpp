@@ -15,7 +15,7 @@
 #include <string>
 #include <vector>
 
-#include "qt/http_listener.h"
+#include "ui/adapters/http_listener.h"
 #include "ui/qt_free_port.h"
 #include "web/web_fixture.h"
 

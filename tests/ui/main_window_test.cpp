@@ -16,7 +16,7 @@
 #include <filesystem>
 
 #include "core/fakes.h"
-#include "qt/http_listener.h"
+#include "ui/adapters/http_listener.h"
 #include "ui/http_form.h"
 #include "ui/qt_free_port.h"
 

@@ -1,4 +1,4 @@
-#include "qt/http_listener.h"
+#include "ui/adapters/http_listener.h"
 
 #include <QHostAddress>
 #include <QPointer>
@@ -12,7 +12,7 @@
 
 #include "common/diagnostics.h"
 #include "platform/platform.h"
-#include "qt/text.h"
+#include "ui/adapters/text.h"
 #include "web/request.h"
 
 struct HttpListener::Connection {

@@ -1,4 +1,4 @@
-#include "qt/http_listener.h"
+#include "ui/adapters/http_listener.h"
 
 #include <arpa/inet.h>
 #include <dirent.h>
